@@ -1,0 +1,162 @@
+"""magfield3d_a in a real window through OpenGL: red and blue pole spheres, coloured tracer
+segments and the grey floor hatching; the left-button orbit, the arrow keys turning and zooming,
+and Escape held ending it.
+
+The poles are random (the program seeds from the clock), so the checks rest on what every run
+shares: the floor lies below the eye, at least one pole is positive, tracers crowd the cube."""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xhelpers import XServer  # noqa: E402
+
+PROGRAM = os.path.join(os.environ["EASEL_BUILD_DIR"], "programs", "magfield3d_a")
+OUT = os.environ.get("EASEL_E2E_OUT", "/tmp")
+RED, BLUE, GREY, BLACK = (255, 0, 0), (0, 0, 255), (128, 128, 128), (0, 0, 0)
+
+
+def is_tracer(c):
+    """Tracer colours: blue 0.25, green from 0.5 to 0.81, red from 0.25 up (clamped at 1)."""
+    return c[2] == 64 and 127 <= c[1] <= 207 and c[0] >= 63
+
+
+def census(shot):
+    """Pixel counts and where the floor and the poles are."""
+    rgb, w = shot.rgb, shot.width
+    grey, poles, tracers, odd = [], [], 0, set()
+    for i in range(0, len(rgb), 3):
+        c = tuple(rgb[i:i + 3])
+        if c == BLACK:
+            continue
+        p = ((i // 3) % w, (i // 3) // w)
+        if c == GREY:
+            grey.append(p)
+        elif c in (RED, BLUE):
+            poles.append((p, c))
+        elif is_tracer(c):
+            tracers += 1
+        else:
+            odd.add(c)
+    return grey, poles, tracers, odd
+
+
+def floor_box(grey):
+    xs, ys = [p[0] for p in grey], [p[1] for p in grey]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def overlap(a, b):
+    """How much two sets of pole pixels coincide (intersection over union)."""
+    sa, sb = {p for p, _ in a}, {p for p, _ in b}
+    return len(sa & sb) / max(1, len(sa | sb))
+
+
+def look(x, wid, name):
+    shot = x.screenshot(wid)
+    shot.save_png(os.path.join(OUT, f"magfield3d_a_{name}.png"))
+    return census(shot)
+
+
+def slow_drag(x, wid, x1, y1, x2, y2):
+    x.move(wid, x1, y1)
+    x.xdotool("mousedown", 1)
+    time.sleep(0.05)
+    for i in range(1, 9):
+        x.move(wid, x1 + (x2 - x1) * i // 8, y1 + (y2 - y1) * i // 8)
+        time.sleep(0.05)
+    x.xdotool("mouseup", 1)
+    x.settle(0.4)
+
+
+def hold(x, wid, key, seconds):
+    x.focus(wid)
+    x.xdotool("keydown", key, "sleep", seconds, "keyup", key)
+    x.settle(0.4)
+
+
+def main():
+    failures = 0
+    with XServer() as x:
+        proc = subprocess.Popen([PROGRAM], env=x.env(EASEL_BACKEND="sdl2"))
+        try:
+            wid = x.wait_window("^CAMP MAGNETIC IN 3D$")
+            _, _, width, height = x.window_geometry(wid)
+            assert (width, height) == (800, 600), (width, height)
+            x.move(wid, 400, 300)
+            x.settle(1.0)
+
+            # The eye at (0, 0, 50): the floor (y = -20) fills the lower part of the picture,
+            # pole spheres and thousands of tracer segments stand above it.
+            grey, poles, tracers, odd = look(x, wid, "start")
+            assert not odd, sorted(odd)[:8]
+            box = floor_box(grey)
+            assert len(grey) > 3000 and box[1] > 300, (len(grey), box)
+            reds = sum(1 for p in poles if p[1] == RED)
+            assert reds > 20 and tracers > 2000, (reds, tracers)
+            print(f"start: floor {len(grey)} pixels in {box}, {reds} red and "
+                  f"{len(poles) - reds} blue pole pixels, {tracers} tracer pixels")
+
+            # The view stays still without input (the poles do not move).
+            time.sleep(0.5)
+            _, again, _, _ = look(x, wid, "still")
+            # (tracers crossing the discs hide a few of their pixels)
+            assert overlap(poles, again) > 0.7, overlap(poles, again)
+
+            # A left drag 40 pixels down lifts the eye 40 degrees: looking down on the floor,
+            # its far edge rises up the picture. Dragging back lowers it again.
+            slow_drag(x, wid, 400, 200, 400, 240)
+            grey, _, _, _ = look(x, wid, "orbit")
+            raised = floor_box(grey)
+            assert raised[1] < box[1] - 50, (box, raised)
+            slow_drag(x, wid, 400, 240, 400, 200)
+            grey, _, _, _ = look(x, wid, "orbit_back")
+            back = floor_box(grey)
+            assert abs(back[1] - box[1]) < 15, (box, back)
+            print(f"drag: floor top {box[1]} -> {raised[1]} -> {back[1]}")
+
+            # Right turns the camera: the poles swing away from where they were and a corner
+            # of the floor reaches up; Left turns it back. Down moves the camera away (the
+            # floor's far edge, at depth d + 20, rises towards the middle row), Up nearer.
+            grey, poles, _, _ = look(x, wid, "before_keys")
+            top0 = floor_box(grey)[1]
+            hold(x, wid, "Right", 0.4)
+            grey, turned, _, _ = look(x, wid, "right")
+            top1 = floor_box(grey)[1]
+            assert overlap(poles, turned) < 0.3 and top1 < top0 - 5, (overlap(poles, turned),
+                                                                      top0, top1)
+            hold(x, wid, "Left", 0.4)
+            grey, _, _, _ = look(x, wid, "left")
+            top2 = floor_box(grey)[1]
+            assert abs(top2 - top0) < 8, (top0, top2)
+            hold(x, wid, "Down", 0.8)
+            grey, _, _, _ = look(x, wid, "down")
+            top3 = floor_box(grey)[1]
+            assert top3 < top2 - 5, (top2, top3)
+            hold(x, wid, "Up", 0.8)
+            grey, _, _, _ = look(x, wid, "up")
+            top4 = floor_box(grey)[1]
+            assert top4 > top3 + 5, (top3, top4)
+            print(f"keys: floor top {top0} -> Right {top1} -> Left {top2} -> Down {top3} -> "
+                  f"Up {top4}")
+
+            # Escape held ends the program with status 0.
+            x.keydown(wid, "Escape")
+            code = proc.wait(timeout=5)
+            x.xdotool("keyup", "Escape")
+            assert code == 0, code
+            print("Escape held: ended with 0")
+        except Exception:
+            failures += 1
+            raise
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    print(f"1 passed, {failures} failed")
+
+
+if __name__ == "__main__":
+    main()
