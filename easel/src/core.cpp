@@ -25,6 +25,7 @@
 #include "mouse.h"
 #include "tape.h"
 #include "text.h"
+#include "timectl.h"
 
 namespace easel {
 namespace {
@@ -135,16 +136,18 @@ void Paint() {
 
 void Dispatch(const Message& m) {
   switch (m.kind) {
+    // The time control sees every key first and keeps the ones that are its own.
     case MsgKind::kKeyDown:
-      keyboard::OnKeyDown(m.vk, m.mods);
+      if (timectl::OnKeyDown(m.vk) == timectl::KeyAction::kPass) keyboard::OnKeyDown(m.vk, m.mods);
       break;
     case MsgKind::kKeyUp:
-      keyboard::OnKeyUp(m.vk);
+      if (timectl::OnKeyUp(m.vk) == timectl::KeyAction::kPass) keyboard::OnKeyUp(m.vk);
       break;
     case MsgKind::kChar:
-      keyboard::OnChar(m.code, m.mods);
+      if (timectl::OnChar(m.code) == timectl::KeyAction::kPass) keyboard::OnChar(m.code, m.mods);
       break;
     case MsgKind::kCloseRequest:
+      timectl::OnCloseRequest();
       keyboard::OnCloseRequest();
       break;
     case MsgKind::kMouseMove:
@@ -428,6 +431,7 @@ void EaselSetShowPage(int16_t page) {
   RecomputeDirect();
   easel::RequestRepaint();
   easel::capture::OnShow();
+  easel::timectl::FrameBoundary();
 }
 
 void EaselUpdate(int16_t how) {
@@ -458,7 +462,10 @@ void EaselUpdate(int16_t how) {
 void EaselSleep(uint16_t ms) {
   // A program that draws straight onto the shown page never shows one: its pauses end its
   // frames, for the checksums and captures.
-  if (Lib().direct.load(std::memory_order_relaxed)) easel::capture::OnShow();
+  if (Lib().direct.load(std::memory_order_relaxed)) {
+    easel::capture::OnShow();
+    easel::timectl::FrameBoundary();
+  }
   if (easel::tape::SkipSleep()) return;
   easel::Stats& stats = easel::GetStats();
   if (!stats.enabled.load(std::memory_order_relaxed)) return easel::SleepMs(ms);

@@ -19,6 +19,7 @@
 #include "core.h"
 #include "easel/easel.h"
 #include "palette.h"
+#include "timectl.h"
 
 namespace easel::gl {
 namespace {
@@ -216,6 +217,7 @@ bool SwapIfWindowSelected() {
   if (capture::Capturing()) capture::OnWindowFrame(ReadBackBuffer(s.width, s.height));
   // No lock: the swap touches only the window context's buffers.
   Lib().backend->GLSwapWindow();
+  timectl::FrameBoundary();
   return true;
 }
 

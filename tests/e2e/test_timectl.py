@@ -1,0 +1,115 @@
+"""Pause, step and resume in a real window, driven by xdotool: attractor (which ends on any
+key) is paused with Scroll Lock, stepped frame by frame with Space and Right, given keys that
+would end it, resumed, and ended with a key after all.
+
+The frames are counted from EASEL_CHECKSUMS (one line per shown frame, written before the
+program thread rests), and the library says on stderr at which frame a pause holds."""
+
+import os
+import queue
+import re
+import subprocess
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xhelpers import XServer  # noqa: E402
+
+BUILD = os.environ["EASEL_BUILD_DIR"]
+OUT = os.environ.get("EASEL_E2E_OUT", "/tmp")
+PROGRAM = os.path.join(BUILD, "programs", "attractor")
+TIMEOUT = 30.0
+
+
+def lines(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().count(b"\n")
+    except FileNotFoundError:
+        return 0
+
+
+class Stderr:
+    """The program's stderr lines, read on a thread of their own."""
+
+    def __init__(self, proc):
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, args=(proc,), daemon=True).start()
+
+    def _read(self, proc):
+        for raw in proc.stderr:
+            line = raw.decode(errors="replace").rstrip("\n")
+            print("  stderr:", line)
+            self.lines.put(line)
+
+    def wait_paused(self):
+        """The frame number of the next "paused at frame N" line."""
+        while True:
+            line = self.lines.get(timeout=TIMEOUT)
+            m = re.fullmatch(r"easel: paused at frame (\d+)", line)
+            if m:
+                return int(m.group(1))
+
+    def pending(self):
+        out = []
+        while not self.lines.empty():
+            out.append(self.lines.get())
+        return out
+
+
+def wait_until(what, condition):
+    import time
+    deadline = time.monotonic() + TIMEOUT
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.01)
+
+
+def main():
+    sums = os.path.join(OUT, f"timectl-{os.getpid()}.sums")
+    with XServer() as x:
+        proc = subprocess.Popen([PROGRAM], stderr=subprocess.PIPE,
+                                env=x.env(EASEL_BACKEND="sdl2", EASEL_CHECKSUMS=sums,
+                                          EASEL_FPS="60"))
+        try:
+            err = Stderr(proc)
+            wid = x.wait_window("^ATRACTOR$")
+            wait_until("the first frames", lambda: lines(sums) >= 5)
+
+            x.key(wid, "Scroll_Lock")
+            frame = err.wait_paused()
+            assert lines(sums) == frame, (lines(sums), frame)
+            print(f"paused at frame {frame}")
+
+            for key in ("space", "Right", "space"):
+                x.key(wid, key)
+                now = err.wait_paused()
+                assert now == frame + 1, (key, frame, now)
+                assert lines(sums) == now, (lines(sums), now)
+                frame = now
+            print(f"three step keys gave three frames: now at {frame}")
+
+            # Keys that end attractor, and the speed keys: none reaches the program, and none
+            # gives a frame.
+            x.key(wid, "a", "Escape", "Return", "plus", "minus", "shift+x")
+            x.key(wid, "Scroll_Lock")
+            wait_until("frames after resuming", lambda: lines(sums) >= frame + 30
+                       or proc.poll() is not None)
+            assert proc.poll() is None, "a key pressed while paused reached the program"
+            assert not [l for l in err.pending() if "paused at" in l]
+            print(f"resumed: {lines(sums)} frames, still running")
+
+            x.key(wid, "space")
+            assert proc.wait(timeout=TIMEOUT) == 0
+            print("a key after resuming ends it as always")
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            if os.path.exists(sums):
+                os.remove(sums)
+
+
+if __name__ == "__main__":
+    main()
