@@ -70,36 +70,37 @@ enum class GLContext : uint8_t {
   kBitmap,  // drawing into an off-screen colour texture of the page size, with depth
 };
 
+// Written with designated initialisers; a backend leaves out the entries it does not offer.
 struct Backend {
-  const char* name;
+  const char* name = "";
   // Whether this backend can run at all in this process (library present, display reachable).
-  bool (*Available)();
-  bool (*QueryDesktop)(DesktopInfo* out);
+  bool (*Available)() = nullptr;
+  bool (*QueryDesktop)(DesktopInfo* out) = nullptr;
   // Creates the window and reports its real client size. False: the window could not be made.
-  bool (*CreateWindow)(const WindowDesc& desc, int* clientWidth, int* clientHeight);
-  void (*DestroyWindow)();
+  bool (*CreateWindow)(const WindowDesc& desc, int* clientWidth, int* clientHeight) = nullptr;
+  void (*DestroyWindow)() = nullptr;
   // Blocks until a message is available. Messages the backend consumes itself are not passed.
-  void (*WaitMessage)(Message* out);
+  void (*WaitMessage)(Message* out) = nullptr;
   // Wakes WaitMessage with a kWake message. Any thread; cheap; may be coalesced.
-  void (*Wake)();
+  void (*Wake)() = nullptr;
   // The window's pixels for one repaint: LockFrame, write width x height pixels, UnlockFrame.
-  bool (*LockFrame)(Frame* out);
-  void (*UnlockFrame)();
+  bool (*LockFrame)(Frame* out) = nullptr;
+  void (*UnlockFrame)() = nullptr;
   // The driver actually in use, for diagnostics ("x11", "offscreen", ...).
-  const char* (*DriverName)();
+  const char* (*DriverName)() = nullptr;
 
   // ---- OpenGL: all four null when the backend offers none ----
   // Creates the window context and the bitmap context for the existing window. The bitmap
   // context draws into an RGBA colour texture of width x height pixels (texture row 0 at the
   // bottom) with a depth buffer; its framebuffer stays bound, and *bitmapTexture receives the
   // texture's name in that context. Leaves no context current. False: no context exists.
-  bool (*GLCreateContexts)(int width, int height, unsigned* bitmapTexture);
+  bool (*GLCreateContexts)(int width, int height, unsigned* bitmapTexture) = nullptr;
   // Makes a context current on the calling thread. False when that failed.
-  bool (*GLMakeCurrent)(GLContext which);
+  bool (*GLMakeCurrent)(GLContext which) = nullptr;
   // Shows the window context's back buffer (the window context is current).
-  void (*GLSwapWindow)();
+  void (*GLSwapWindow)() = nullptr;
   // Makes no context current and deletes both contexts (any that exist).
-  void (*GLDeleteContexts)();
+  void (*GLDeleteContexts)() = nullptr;
 };
 
 // The backend named by EASEL_BACKEND, or the first available one. Never null: the headless

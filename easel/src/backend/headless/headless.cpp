@@ -134,8 +134,16 @@ const char* DriverName() {
 
 // No OpenGL: programs that ask for it get -9 from EaselGLSelect and keep drawing flat.
 const Backend kHeadlessBackend = {
-    "headless", Available,   QueryDesktop, CreateWindow, DestroyWindow, WaitMessage, Wake,
-    LockFrame,  UnlockFrame, DriverName,   nullptr,      nullptr,       nullptr,     nullptr,
+    .name = "headless",
+    .Available = Available,
+    .QueryDesktop = QueryDesktop,
+    .CreateWindow = CreateWindow,
+    .DestroyWindow = DestroyWindow,
+    .WaitMessage = WaitMessage,
+    .Wake = Wake,
+    .LockFrame = LockFrame,
+    .UnlockFrame = UnlockFrame,
+    .DriverName = DriverName,
 };
 
 namespace headless {

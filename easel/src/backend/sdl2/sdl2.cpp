@@ -232,34 +232,51 @@ uint32_t NextCodePoint(const unsigned char*& p) {
   return cp;
 }
 
-// ---- Window state (window thread, except the Wake guard) ----------------------------------
-
-SDL_Window* g_window = nullptr;
-int g_buttons = 0;  // MouseBit bits held, as our events saw them
+// ---- The backend's state ------------------------------------------------------------------
 
 // Messages already translated but not yet handed out (control characters after their key
 // down, the second and later characters of one text input event).
 constexpr int kPendingCapacity = 40;
-Message g_pending[kPendingCapacity];
-int g_pendingHead = 0, g_pendingCount = 0;
+
+// Everything this backend keeps between calls, in one place. Constant-initialised, so it
+// exists before any exit handler is registered and outlives them all.
+struct Sdl2Context {
+  // ---- Window thread ----
+  SDL_Window* window = nullptr;
+  int buttons = 0;  // MouseBit bits held, as our events saw them
+  // The modifiers as of the event being translated. SDL's own modifier state runs ahead of the
+  // queue (it is updated when events are pumped, not when they are taken), so a Ctrl released
+  // right after a click would already be gone; key events carry the state in queue order.
+  int eventMods = 0;
+  Message pending[kPendingCapacity];
+  int pendingHead = 0, pendingCount = 0;
+  // The window surface being written between LockFrame and UnlockFrame.
+  SDL_Surface* frameSurface = nullptr;
+  bool frameLocked = false;
+  bool frameConverted = false;
+  std::vector<uint32_t> convertBuffer;  // used when the surface is not 32-bit xRGB
+
+  // ---- Any thread ----
+  // Set by Wake, taken by WaitMessage within one wait slice. Nothing is sent to the window
+  // system for it: SDL would wake the waiting thread with an X event sent over a second
+  // connection, which the server may handle only after this thread, having found the wake by
+  // itself, has destroyed the window (a fatal BadWindow error at exit). Release/acquire: what
+  // the waker wrote before waking is visible to the window thread that takes the wake.
+  std::atomic<bool> wakePending{false};
+
+  // ---- Program thread (while the window exists) ----
+  SDL_GLContext windowContext = nullptr;
+  SDL_GLContext bitmapContext = nullptr;
+  bool driversPinned = false;  // PinOpenGLDrivers has run
+};
+
+constinit Sdl2Context ctx;
 
 void PushPending(const Message& m) {
-  if (g_pendingCount == kPendingCapacity) return;
-  g_pending[(g_pendingHead + g_pendingCount) % kPendingCapacity] = m;
-  ++g_pendingCount;
+  if (ctx.pendingCount == kPendingCapacity) return;
+  ctx.pending[(ctx.pendingHead + ctx.pendingCount) % kPendingCapacity] = m;
+  ++ctx.pendingCount;
 }
-
-// Set by Wake (any thread), taken by WaitMessage within one wait slice. Nothing is sent to the
-// window system for it: SDL would wake the waiting thread with an X event sent over a second
-// connection, which the server may handle only after this thread, having found the wake by
-// itself, has destroyed the window (a fatal BadWindow error at exit).
-std::atomic<bool> g_wakePending{false};
-
-// The window surface being written between LockFrame and UnlockFrame.
-SDL_Surface* g_frameSurface = nullptr;
-bool g_frameLocked = false;
-std::vector<uint32_t> g_convertBuffer;  // used when the surface is not 32-bit xRGB
-bool g_frameConverted = false;
 
 void SetHints() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -324,13 +341,8 @@ int MouseBit(Uint8 button) {
   }
 }
 
-// The modifiers as of the event being translated. SDL's own modifier state runs ahead of the
-// queue (it is updated when events are pumped, not when they are taken), so a Ctrl released
-// right after a click would already be gone; key events carry the state in queue order.
-int g_eventMods = 0;
-
 int MouseMods() {
-  return g_eventMods & (kModShift | kModCtrl);
+  return ctx.eventMods & (kModShift | kModCtrl);
 }
 
 // Translates one SDL event. True when *out holds a message for the core.
@@ -341,11 +353,11 @@ bool Translate(const SDL_Event& e, Message* out) {
     case SDL_KEYUP: {
       m.vk = VirtualKey(e.key.keysym);
       if (m.vk == 0) {
-        g_eventMods = KeyMods(e.key.keysym.mod);
+        ctx.eventMods = KeyMods(e.key.keysym.mod);
         return false;
       }
       m.mods = KeyMods(e.key.keysym.mod);
-      g_eventMods = m.mods;
+      ctx.eventMods = m.mods;
       if (e.type == SDL_KEYUP) {
         m.kind = MsgKind::kKeyUp;
       } else {
@@ -363,7 +375,7 @@ bool Translate(const SDL_Event& e, Message* out) {
       return true;
     }
     case SDL_TEXTINPUT: {
-      const int mods = g_eventMods;
+      const int mods = ctx.eventMods;
       const auto* p = reinterpret_cast<const unsigned char*>(e.text.text);
       bool first = true;
       while (*p != 0) {
@@ -384,10 +396,10 @@ bool Translate(const SDL_Event& e, Message* out) {
     }
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-      g_buttons = MouseBitsFromState(e.motion.state);
+      ctx.buttons = MouseBitsFromState(e.motion.state);
       m.kind = MsgKind::kMouseMove;
       m.x = e.motion.x, m.y = e.motion.y;
-      m.buttons = g_buttons;
+      m.buttons = ctx.buttons;
       m.mods = MouseMods();
       *out = m;
       return true;
@@ -397,10 +409,10 @@ bool Translate(const SDL_Event& e, Message* out) {
       const int bit = MouseBit(e.button.button);
       if (bit == 0) return false;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      g_buttons = down ? (g_buttons | bit) : (g_buttons & ~bit);
+      ctx.buttons = down ? (ctx.buttons | bit) : (ctx.buttons & ~bit);
       m.kind = down ? MsgKind::kMouseDown : MsgKind::kMouseUp;
       m.x = e.button.x, m.y = e.button.y;
-      m.buttons = g_buttons;
+      m.buttons = ctx.buttons;
       m.mods = MouseMods();
       *out = m;
       return true;
@@ -409,11 +421,11 @@ bool Translate(const SDL_Event& e, Message* out) {
       if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) return false;
       const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       int wx = 0, wy = 0;
-      SDL_GetWindowPosition(g_window, &wx, &wy);
+      SDL_GetWindowPosition(ctx.window, &wx, &wy);
       m.kind = MsgKind::kMouseWheel;
       m.wheel = 120 * notches;
       m.x = wx + e.wheel.mouseX, m.y = wy + e.wheel.mouseY;
-      m.buttons = g_buttons;
+      m.buttons = ctx.buttons;
       m.mods = MouseMods();
       *out = m;
       return true;
@@ -472,31 +484,31 @@ bool CreateWindow(const WindowDesc& desc, int* clientWidth, int* clientHeight) {
   if (!desc.framed) flags |= SDL_WINDOW_BORDERLESS;
   int x = desc.x, y = desc.y, w = desc.width, h = desc.height;
   if (desc.systemPlaced) x = y = SDL_WINDOWPOS_UNDEFINED, w = 640, h = 480;
-  g_window = SDL_CreateWindow(desc.title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
+  ctx.window = SDL_CreateWindow(desc.title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
   // Without a usable OpenGL visual the window can still show frames.
-  if (g_window == nullptr) g_window = SDL_CreateWindow(desc.title, x, y, w, h, flags);
-  if (g_window == nullptr) {
+  if (ctx.window == nullptr) ctx.window = SDL_CreateWindow(desc.title, x, y, w, h, flags);
+  if (ctx.window == nullptr) {
     QuitVideo();
     return false;
   }
-  SDL_GetWindowSize(g_window, clientWidth, clientHeight);
+  SDL_GetWindowSize(ctx.window, clientWidth, clientHeight);
   SDL_StartTextInput();
 
-  g_buttons = 0;
-  g_eventMods = KeyMods(static_cast<Uint16>(SDL_GetModState()));
-  g_pendingHead = g_pendingCount = 0;
+  ctx.buttons = 0;
+  ctx.eventMods = KeyMods(static_cast<Uint16>(SDL_GetModState()));
+  ctx.pendingHead = ctx.pendingCount = 0;
   return true;
 }
 
 void DestroyWindow() {
-  if (g_window == nullptr) return;
+  if (ctx.window == nullptr) return;
   SDL_StopTextInput();
-  SDL_DestroyWindow(g_window);
-  g_window = nullptr;
-  g_frameSurface = nullptr;
-  g_frameLocked = g_frameConverted = false;
-  std::vector<uint32_t>().swap(g_convertBuffer);
-  g_pendingHead = g_pendingCount = 0;
+  SDL_DestroyWindow(ctx.window);
+  ctx.window = nullptr;
+  ctx.frameSurface = nullptr;
+  ctx.frameLocked = ctx.frameConverted = false;
+  std::vector<uint32_t>().swap(ctx.convertBuffer);
+  ctx.pendingHead = ctx.pendingCount = 0;
   QuitVideo();
 }
 
@@ -504,10 +516,10 @@ void DestroyWindow() {
 constexpr int kWaitSliceMs = 5;
 
 void WaitMessage(Message* out) {
-  if (g_pendingCount > 0) {
-    *out = g_pending[g_pendingHead];
-    g_pendingHead = (g_pendingHead + 1) % kPendingCapacity;
-    --g_pendingCount;
+  if (ctx.pendingCount > 0) {
+    *out = ctx.pending[ctx.pendingHead];
+    ctx.pendingHead = (ctx.pendingHead + 1) % kPendingCapacity;
+    --ctx.pendingCount;
     return;
   }
   SDL_Event e;
@@ -519,7 +531,7 @@ void WaitMessage(Message* out) {
       if (Translate(e, out)) return;
       continue;
     }
-    if (g_wakePending.exchange(false, std::memory_order_acquire)) {
+    if (ctx.wakePending.exchange(false, std::memory_order_acquire)) {
       out->kind = MsgKind::kWake;
       return;
     }
@@ -538,28 +550,28 @@ void WaitMessage(Message* out) {
 }
 
 void Wake() {
-  g_wakePending.store(true, std::memory_order_release);
+  ctx.wakePending.store(true, std::memory_order_release);
 }
 
 bool LockFrame(Frame* out) {
-  if (g_window == nullptr) return false;
-  SDL_Surface* s = SDL_GetWindowSurface(g_window);
+  if (ctx.window == nullptr) return false;
+  SDL_Surface* s = SDL_GetWindowSurface(ctx.window);
   if (s == nullptr) return false;
-  g_frameSurface = s;
+  ctx.frameSurface = s;
   const Uint32 format = s->format->format;
   if (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) {
     if (SDL_MUSTLOCK(s)) {
       if (SDL_LockSurface(s) != 0) return false;
-      g_frameLocked = true;
+      ctx.frameLocked = true;
     }
     out->pixels = static_cast<uint32_t*>(s->pixels);
     out->pitch = s->pitch / 4;
-    g_frameConverted = false;
+    ctx.frameConverted = false;
   } else {
-    g_convertBuffer.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
-    out->pixels = g_convertBuffer.data();
+    ctx.convertBuffer.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
+    out->pixels = ctx.convertBuffer.data();
     out->pitch = s->w;
-    g_frameConverted = true;
+    ctx.frameConverted = true;
   }
   out->width = s->w;
   out->height = s->h;
@@ -567,17 +579,17 @@ bool LockFrame(Frame* out) {
 }
 
 void UnlockFrame() {
-  SDL_Surface* s = g_frameSurface;
+  SDL_Surface* s = ctx.frameSurface;
   if (s == nullptr) return;
-  if (g_frameConverted) {
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0) g_frameLocked = true;
-    SDL_ConvertPixels(s->w, s->h, SDL_PIXELFORMAT_XRGB8888, g_convertBuffer.data(), s->w * 4,
+  if (ctx.frameConverted) {
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0) ctx.frameLocked = true;
+    SDL_ConvertPixels(s->w, s->h, SDL_PIXELFORMAT_XRGB8888, ctx.convertBuffer.data(), s->w * 4,
                       s->format->format, s->pixels, s->pitch);
   }
-  if (g_frameLocked) SDL_UnlockSurface(s);
-  g_frameLocked = false;
-  g_frameSurface = nullptr;
-  SDL_UpdateWindowSurface(g_window);
+  if (ctx.frameLocked) SDL_UnlockSurface(s);
+  ctx.frameLocked = false;
+  ctx.frameSurface = nullptr;
+  SDL_UpdateWindowSurface(ctx.window);
 }
 
 const char* DriverName() {
@@ -586,9 +598,6 @@ const char* DriverName() {
 }
 
 // ---- OpenGL (program thread) --------------------------------------------------------------
-
-SDL_GLContext g_windowContext = nullptr;
-SDL_GLContext g_bitmapContext = nullptr;
 
 // The framebuffer-object calls, from OpenGL 3.0 / ARB_framebuffer_object or, on older
 // drivers, EXT_framebuffer_object (same signatures and enum values for what is used here).
@@ -663,10 +672,10 @@ bool MakeBitmapFramebuffer(int width, int height, unsigned* texture) {
 }
 
 void GLDeleteContexts() {
-  if (g_window != nullptr) SDL_GL_MakeCurrent(g_window, nullptr);
-  if (g_bitmapContext != nullptr) SDL_GL_DeleteContext(g_bitmapContext);
-  if (g_windowContext != nullptr) SDL_GL_DeleteContext(g_windowContext);
-  g_bitmapContext = g_windowContext = nullptr;
+  if (ctx.window != nullptr) SDL_GL_MakeCurrent(ctx.window, nullptr);
+  if (ctx.bitmapContext != nullptr) SDL_GL_DeleteContext(ctx.bitmapContext);
+  if (ctx.windowContext != nullptr) SDL_GL_DeleteContext(ctx.windowContext);
+  ctx.bitmapContext = ctx.windowContext = nullptr;
 }
 
 // Keeps the OpenGL driver stack loaded once it has been: SDL unloads its OpenGL library when
@@ -674,9 +683,8 @@ void GLDeleteContexts() {
 // window. Staying resident makes reopening cheap, spares the driver's libraries an unload
 // they are not all written for, and keeps the memory they still reference reachable.
 void PinOpenGLDrivers() {
-  static bool pinned = false;
-  if (pinned) return;
-  pinned = true;
+  if (ctx.driversPinned) return;
+  ctx.driversPinned = true;
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
         const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
@@ -696,43 +704,54 @@ void PinOpenGLDrivers() {
 
 bool GLCreateContexts(int width, int height, unsigned* bitmapTexture) {
   // A window made without OpenGL (no usable visual) has no contexts to offer.
-  if (g_window == nullptr || (SDL_GetWindowFlags(g_window) & SDL_WINDOW_OPENGL) == 0) {
+  if (ctx.window == nullptr || (SDL_GetWindowFlags(ctx.window) & SDL_WINDOW_OPENGL) == 0) {
     return false;
   }
-  g_windowContext = SDL_GL_CreateContext(g_window);
-  if (g_windowContext != nullptr) g_bitmapContext = SDL_GL_CreateContext(g_window);
+  ctx.windowContext = SDL_GL_CreateContext(ctx.window);
+  if (ctx.windowContext != nullptr) ctx.bitmapContext = SDL_GL_CreateContext(ctx.window);
   // SDL_GL_CreateContext leaves the new context current: the bitmap context is set up now.
-  const bool ok = g_bitmapContext != nullptr &&
+  const bool ok = ctx.bitmapContext != nullptr &&
                   MakeBitmapFramebuffer(width, height, bitmapTexture) &&
-                  SDL_GL_MakeCurrent(g_window, nullptr) == 0;
+                  SDL_GL_MakeCurrent(ctx.window, nullptr) == 0;
   if (!ok) GLDeleteContexts();
   if (ok) PinOpenGLDrivers();
   return ok;
 }
 
 bool GLMakeCurrent(GLContext which) {
-  if (g_window == nullptr) return false;
+  if (ctx.window == nullptr) return false;
   switch (which) {
     case GLContext::kNone:
-      return SDL_GL_MakeCurrent(g_window, nullptr) == 0;
+      return SDL_GL_MakeCurrent(ctx.window, nullptr) == 0;
     case GLContext::kWindow:
-      return g_windowContext != nullptr && SDL_GL_MakeCurrent(g_window, g_windowContext) == 0;
+      return ctx.windowContext != nullptr && SDL_GL_MakeCurrent(ctx.window, ctx.windowContext) == 0;
     case GLContext::kBitmap:
-      return g_bitmapContext != nullptr && SDL_GL_MakeCurrent(g_window, g_bitmapContext) == 0;
+      return ctx.bitmapContext != nullptr && SDL_GL_MakeCurrent(ctx.window, ctx.bitmapContext) == 0;
   }
   return false;
 }
 
 void GLSwapWindow() {
-  if (g_window != nullptr && g_windowContext != nullptr) SDL_GL_SwapWindow(g_window);
+  if (ctx.window != nullptr && ctx.windowContext != nullptr) SDL_GL_SwapWindow(ctx.window);
 }
 
 }  // namespace
 
 const Backend kSdl2Backend = {
-    "sdl2",           Available,     QueryDesktop, CreateWindow,     DestroyWindow,
-    WaitMessage,      Wake,          LockFrame,    UnlockFrame,      DriverName,
-    GLCreateContexts, GLMakeCurrent, GLSwapWindow, GLDeleteContexts,
+    .name = "sdl2",
+    .Available = Available,
+    .QueryDesktop = QueryDesktop,
+    .CreateWindow = CreateWindow,
+    .DestroyWindow = DestroyWindow,
+    .WaitMessage = WaitMessage,
+    .Wake = Wake,
+    .LockFrame = LockFrame,
+    .UnlockFrame = UnlockFrame,
+    .DriverName = DriverName,
+    .GLCreateContexts = GLCreateContexts,
+    .GLMakeCurrent = GLMakeCurrent,
+    .GLSwapWindow = GLSwapWindow,
+    .GLDeleteContexts = GLDeleteContexts,
 };
 
 }  // namespace easel
