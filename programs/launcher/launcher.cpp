@@ -1,6 +1,7 @@
 #include "launcher.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,13 @@ std::string OwnDirectory() {
   return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
+std::string DemoDirectory(const std::string& own) {
+  const std::string installed = own + "/../lib/easel-demos";
+  struct stat st {};
+  if (stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return installed;
+  return own;
+}
+
 int RowAt(int x, int y) {
   if (x < 0 || x > EaselMaxX() || y < kTop) return -1;
   const int row = (y - kTop) / kRowHeight;
@@ -237,7 +245,7 @@ void Start() {
   model.mouseY = EaselMouseY();
   model.running.clear();
   model.status = "Escape or the close box ends the launcher; demos keep running.";
-  model.directory = OwnDirectory();
+  model.directory = DemoDirectory(OwnDirectory());
   Scan();
 }
 

@@ -61,6 +61,10 @@ bool Launch(int demo);
 void Reap();
 // The directory of the running executable.
 std::string OwnDirectory();
+// Where the demos' programs are, given the launcher's directory: <own>/../lib/easel-demos when
+// that directory exists (installed: <prefix>/bin/easel-demos runs the demos kept out of PATH in
+// <prefix>/lib/easel-demos), otherwise the launcher's own directory (the build tree).
+std::string DemoDirectory(const std::string& own);
 
 }  // namespace launcher
 

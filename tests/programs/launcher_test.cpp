@@ -193,4 +193,19 @@ TEST_F(Launcher, EscapeAndTheCloseBoxEndIt) {
   EXPECT_TRUE(launcher::Frame());  // other keys do not
 }
 
+// Installed, the launcher is <prefix>/bin/easel-demos and the demos are in
+// <prefix>/lib/easel-demos; in the build tree they are beside it.
+TEST_F(Launcher, FindsTheDemosBesideItOrInstalledOutOfPath) {
+  const fs::path bin = dir_ / "prefix" / "bin";
+  fs::create_directories(bin);
+  EXPECT_EQ(launcher::DemoDirectory(bin.string()), bin.string());
+  fs::create_directories(dir_ / "prefix" / "lib" / "easel-demos");
+  WriteFakeDemo(dir_ / "prefix" / "lib" / "easel-demos", "galaxies");
+  model.directory = launcher::DemoDirectory(bin.string());
+  EXPECT_TRUE(fs::equivalent(model.directory, dir_ / "prefix" / "lib" / "easel-demos"));
+  launcher::Scan();
+  EXPECT_TRUE(model.built[5]);  // galaxies
+  EXPECT_FALSE(model.built[0]);
+}
+
 }  // namespace
