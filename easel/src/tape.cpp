@@ -1,11 +1,13 @@
 #include "tape.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -104,6 +106,49 @@ std::string Quoted(const std::string& path) {
   return "\"" + path + "\"";
 }
 
+// Reads a whole tape file. Only a regular file of a plausible size is a tape: a directory, a
+// pipe or a device is refused before anything is read.
+bool ReadTapeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+  constexpr off_t kMaxTapeBytes = off_t{1} << 30;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) {
+    *error = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    *error = "it is a directory, not a tape";
+    ok = false;
+  } else if (!S_ISREG(st.st_mode)) {
+    *error = "it is not a regular file";
+    ok = false;
+  } else if (st.st_size > kMaxTapeBytes) {
+    *error = "it is too large to be a tape (" + std::to_string(st.st_size) + " bytes)";
+    ok = false;
+  }
+  if (ok) {
+    out->resize(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    while (ok && have < out->size()) {
+      const ssize_t n = ::read(fd, out->data() + have, out->size() - have);
+      if (n > 0) {
+        have += static_cast<size_t>(n);
+      } else if (n == 0) {
+        out->resize(have);  // shortened while being read
+        break;
+      } else if (errno != EINTR) {
+        *error = std::strerror(errno);
+        ok = false;
+      }
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
 [[noreturn]] void Mismatch(const std::string& what) {
   Fail("the tape " + Quoted(Tape().path) + " does not match this program at read " +
        std::to_string(Tape().reads) + ": " + what);
@@ -146,6 +191,13 @@ void FinishTape(bool fromExitHandler) {
              std::to_string(t.reads) + " reads, and the tape goes on with " +
              Describe(r.kind, r.value >> 1) + " (" + std::to_string(t.records.size() - t.next) +
              " more reads)",
+         fromExitHandler);
+  } else if (m == kReplay && !t.endedNormally) {
+    // The recorded run did not end here (it was killed, or the tape was cut): the replay cannot
+    // say that this ending is the recorded one.
+    Fail("the tape " + Quoted(t.path) + " is cut short: it has no end mark (its recording did " +
+             "not end normally), and the program ended after its last read, " +
+             std::to_string(t.reads),
          fromExitHandler);
   }
   Close();
@@ -250,15 +302,64 @@ bool Decoder::Next(Record* out) {
     error_ = "unknown record kind " + std::to_string(k) + " at byte " + std::to_string(at);
     return false;
   }
-  const int64_t value = last_[k] + UnZigZag(z);
-  if (value < 0 || value > kMaxValue[k]) {
+  // Both the last value and the result lie in [0, kMaxValue]: a larger difference is damage,
+  // and checking it first keeps the sum from overflowing.
+  const int64_t delta = UnZigZag(z);
+  if (delta < -kMaxValue[k] || delta > kMaxValue[k] || last_[k] + delta < 0 ||
+      last_[k] + delta > kMaxValue[k]) {
     error_ =
         std::string("value out of range for ") + kKindNames[k] + " at byte " + std::to_string(at);
     return false;
   }
-  last_[k] = value;
+  last_[k] += delta;
   out->kind = static_cast<Kind>(k);
-  out->value = value;
+  out->value = last_[k];
+  return true;
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) {
+      out += c;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", u);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+bool Load(std::vector<uint8_t> bytes, Loaded* out, std::string* error) {
+  *out = Loaded{};
+  if (bytes.empty()) {
+    *error = "the file is empty";
+    return false;
+  }
+  Decoder decoder(std::move(bytes));
+  if (!decoder.error().empty()) {
+    *error = decoder.error();
+    return false;
+  }
+  out->programName = decoder.programName();
+  Record r;
+  while (decoder.Next(&r)) {
+    if (out->endedNormally) {
+      *error = "damaged: records after its end mark";
+      return false;
+    }
+    if (r.kind == Kind::kEnd) {
+      out->endedNormally = true;
+    } else {
+      out->records.push_back(r);
+    }
+  }
+  if (!decoder.error().empty()) {
+    *error = "damaged: " + decoder.error();
+    return false;
+  }
   return true;
 }
 
@@ -275,25 +376,18 @@ void Configure(Mode m, const std::string& path, bool skipSleep) {
     if (!WriteOut(true)) Fail(WriteError());
   } else if (m == kReplay) {
     t.path = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail("cannot read the tape " + Quoted(path) + ": " + std::strerror(errno));
-    Decoder decoder(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
-    if (!decoder.error().empty()) Fail("the tape " + Quoted(path) + ": " + decoder.error());
-    if (decoder.programName() != ProgramName()) {
-      Fail("the tape " + Quoted(path) + " was recorded from " + decoder.programName() +
-           ", not from " + ProgramName());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    Loaded tape;
+    if (!ReadTapeFile(path, &bytes, &error) || !Load(std::move(bytes), &tape, &error)) {
+      Fail("the tape " + Quoted(path) + " cannot be replayed: " + error);
     }
-    Record r;
-    while (decoder.Next(&r)) {
-      if (t.endedNormally) Fail("the tape " + Quoted(path) + " is damaged: records after its end");
-      if (r.kind == Kind::kEnd) {
-        t.endedNormally = true;
-      } else {
-        t.records.push_back(r);
-      }
+    if (tape.programName != ProgramName()) {
+      Fail("the tape " + Quoted(path) + " cannot be replayed: it was recorded from " +
+           Printable(tape.programName) + ", not from " + ProgramName());
     }
-    if (!decoder.error().empty())
-      Fail("the tape " + Quoted(path) + " is damaged: " + decoder.error());
+    t.records = std::move(tape.records);
+    t.endedNormally = tape.endedNormally;
   } else {
     return;
   }

@@ -135,6 +135,17 @@ class Decoder {
   int64_t last_[16] = {};
 };
 
+// A tape as a replay uses it: checked whole when it is opened.
+struct Loaded {
+  std::string programName;
+  std::vector<Record> records;  // the reads, in order
+  bool endedNormally = false;   // the tape closes with its end mark
+};
+// Decodes and checks a tape file's bytes; false with *error saying what is wrong.
+bool Load(std::vector<uint8_t> bytes, Loaded* out, std::string* error);
+// text with its bytes outside printable ASCII as \xHH, for messages.
+std::string Printable(const std::string& text);
+
 }  // namespace easel::tape
 
 #endif  // EASEL_TAPE_H

@@ -3,6 +3,8 @@
 #include "tape.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +125,11 @@ TEST(TapeFormat, DamagedTapesAreRecognised) {
       {"a varint running off the end", header + "\x1F\xFF\xFF", false, "damaged record"},
       {"key-hit of 2", header + "\x24", false, "out of range for key-hit"},
       {"a negative mouse-x", header + "\x51", false, "out of range for mouse-x"},
+      // The largest difference a varint holds, which overflowed the sum.
+      {"a huge negative delta", header + "\x1F\xF0\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", false,
+       "out of range for tick-count"},
+      {"a huge positive delta", header + "\x1F\xEF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", false,
+       "out of range for tick-count"},
   };
   for (const Case& c : cases) {
     Decoder d(Bytes(c.bytes));
@@ -423,6 +430,12 @@ TEST(TapeMismatch, IsReportedWithTheReadIndexAndEndsTheProgramWithStatus3) {
        {{Kind::kKeyHit}},
        true,
        "the program ended after 1 reads, and the tape goes on with key-hit"},
+      {"a tape without its end mark, used up exactly",
+       nullptr,
+       {{Kind::kKeyHit, 0}},
+       {{Kind::kKeyHit}},
+       true,
+       "is cut short: it has no end mark .*after its last read, 1"},
       {"another program's tape",
        "attractor",
        {{Kind::kKeyHit, 0}, {Kind::kEnd, 0}},
@@ -433,14 +446,45 @@ TEST(TapeMismatch, IsReportedWithTheReadIndexAndEndsTheProgramWithStatus3) {
   for (const MismatchCase& c : cases) ReplayAndExpectStatus3(c);
 }
 
-TEST(TapeMismatch, AFileThatIsNotATapeEndsTheProgram) {
+TEST(TapeMismatch, EveryMalformedFileEndsTheProgramWithTheSameMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string path = TempPath("not.tape");
-  WriteFile(path, "GIF89a...");
-  EXPECT_EXIT(easel::tape::Configure(easel::tape::kReplay, path), ::testing::ExitedWithCode(3),
-              "not a tape");
-  EXPECT_EXIT(easel::tape::Configure(easel::tape::kReplay, TempPath("missing.tape")),
-              ::testing::ExitedWithCode(3), "cannot read the tape");
+  Encoder e(easel::tape::ProgramName());
+  e.Put(Kind::kTick, 1000);
+  e.Put(Kind::kKeyHit, 1);
+  e.Put(Kind::kEnd, 0);
+  const std::string good = e.Take();
+  const std::string header = Encoder(easel::tape::ProgramName()).Take();
+  struct Case {
+    const char* what;
+    std::string bytes;  // written to the file; "<dir>" makes a directory, "<none>" nothing
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"another file", "GIF89a...", "not a tape"},
+      {"an empty file", "", "the file is empty"},
+      {"a directory", "<dir>", "a directory"},
+      {"no file", "<none>", "No such file"},
+      {"a header cut short", good.substr(0, 11), "header"},
+      {"a record cut short", header + "\x1F\xFF", "damaged record"},
+      {"an overflowing delta", header + "\x1F\xF0\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01",
+       "out of range"},
+      {"an unknown version", "EaselTap\x07" + good.substr(9), "version 7"},
+      {"records after the end", good + "\x20", "after its end"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = TempPath("malformed.tape");
+    std::remove(path.c_str());
+    if (c.bytes == "<dir>") {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    } else if (c.bytes != "<none>") {
+      WriteFile(path, c.bytes);
+    }
+    EXPECT_EXIT(
+        easel::tape::Configure(easel::tape::kReplay, path), ::testing::ExitedWithCode(3),
+        std::string("easel: the tape \".*malformed.tape\" cannot be replayed: .*") + c.reason)
+        << c.what;
+    rmdir(path.c_str());
+  }
 }
 
 TEST(TapeMismatch, AFaithfulReplayEndsWithTheProgramsOwnStatus) {
