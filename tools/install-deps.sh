@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 # Compilers, build tools and the libraries easel and the demos link; at run time, the fonts the
 # text output looks for and an OpenGL driver for the OpenGL demos.
 demos=(g++ cmake ninja-build pkg-config
-  libsdl2-dev libgl-dev libglu1-mesa-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev
+  libsdl2-dev libgl-dev libglu1-mesa-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libxxhash-dev
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fontconfig fonts-liberation fonts-dejavu-core)
 # The test suite and the benchmarks: a second compiler, the test and benchmark libraries, a
 # virtual X server with input and screenshot tools, and the packaging tools CPack runs.

@@ -1,9 +1,13 @@
 #include "capture.h"
 
+#define XXH_INLINE_ALL  // the hash compiled in: the library links no more than before
+#include <xxhash.h>
+//
 #include <gif_lib.h>
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -180,13 +184,23 @@ void SetupFromEnvironment() {
 
 }  // namespace
 
-uint64_t Fnv1a(const void* data, size_t size, uint64_t hash) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    hash ^= p[i];
-    hash *= 0x100000001b3ull;
+uint64_t Checksum(const uint8_t* indices, size_t count, const palette::Rgb* pal) {
+  XXH3_state_t state;
+  XXH3_INITSTATE(&state);
+  XXH3_64bits_reset(&state);
+  XXH3_64bits_update(&state, indices, count);
+  uint8_t rgb[3 * 256];
+  for (int i = 0; i < 256; ++i) {
+    rgb[3 * i] = pal[i].r, rgb[3 * i + 1] = pal[i].g, rgb[3 * i + 2] = pal[i].b;
   }
-  return hash;
+  XXH3_64bits_update(&state, rgb, sizeof rgb);
+  return XXH3_64bits_digest(&state);
+}
+
+uint64_t Checksum(const uint32_t* pixels, size_t count) {
+  static_assert(std::endian::native == std::endian::little,
+                "true-colour checksums hash the pixels as little-endian words in place");
+  return XXH3_64bits(pixels, count * sizeof *pixels);
 }
 
 bool ShownPicture(Picture* out) {
@@ -213,25 +227,6 @@ bool ShownPicture(Picture* out) {
 
 namespace {
 
-uint64_t HashPalette(const palette::Rgb* pal, uint64_t hash) {
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t rgb[3] = {pal[i].r, pal[i].g, pal[i].b};
-    hash = Fnv1a(rgb, 3, hash);
-  }
-  return hash;
-}
-
-uint64_t HashPixels32(const uint32_t* pixels, size_t n) {
-  uint64_t hash = kFnvOffset;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t v = pixels[i];
-    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    hash = Fnv1a(bytes, 4, hash);
-  }
-  return hash;
-}
-
 // The checksum of the shown page, hashed where it lies.
 bool ShownChecksum(uint64_t* out) {
   Library& lib = Lib();
@@ -240,10 +235,10 @@ bool ShownChecksum(uint64_t* out) {
   const size_t n = static_cast<size_t>(lib.width) * static_cast<size_t>(lib.height);
   if (lib.paletteMode) {
     if (lib.pages8[page].size() != n || n == 0) return false;
-    *out = HashPalette(lib.colourTable, Fnv1a(lib.pages8[page].data(), n));
+    *out = Checksum(lib.pages8[page].data(), n, lib.colourTable);
   } else {
     if (lib.pages32[page].size() != n || n == 0) return false;
-    *out = HashPixels32(lib.pages32[page].data(), n);
+    *out = Checksum(lib.pages32[page].data(), n);
   }
   return true;
 }
@@ -251,8 +246,8 @@ bool ShownChecksum(uint64_t* out) {
 }  // namespace
 
 uint64_t Checksum(const Picture& p) {
-  if (p.indexed) return HashPalette(p.palette, Fnv1a(p.indices.data(), p.indices.size()));
-  return HashPixels32(p.pixels.data(), p.pixels.size());
+  if (p.indexed) return Checksum(p.indices.data(), p.indices.size(), p.palette);
+  return Checksum(p.pixels.data(), p.pixels.size());
 }
 
 bool WritePng(const std::string& path, const Picture& p, std::string* error) {

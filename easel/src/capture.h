@@ -4,7 +4,7 @@
 // and a GIF whose global colour table is that palette, so no colour is approximated. Chosen by
 // environment variables, read once at the first shown page:
 //   EASEL_CHECKSUMS=path        one line per shown page: "<frame> <16 hex digits>", the 64-bit
-//                               FNV-1a of the page's pixels followed by the palette
+//                               XXH3 of the page's pixels followed by the palette
 //   EASEL_CAPTURE_PNG=dir       dir/<program>-<frame>.png of the frames in EASEL_CAPTURE_FRAMES
 //                               ("10,50,200", "last" for the last frame shown; default "last")
 //   EASEL_CAPTURE_GIF=path      an animation of the first EASEL_CAPTURE_GIF_FRAMES (default 200)
@@ -55,9 +55,6 @@ void Finish();
 
 // ---- Pictures, for the hooks and the project's tests ----------------------------------------
 
-constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-uint64_t Fnv1a(const void* data, size_t size, uint64_t hash = kFnvOffset);
-
 // A copy of a page and the palette it is shown with.
 struct Picture {
   int width = 0, height = 0;
@@ -69,9 +66,12 @@ struct Picture {
 
 // The shown page (takes the graphics lock); false when there is no page.
 bool ShownPicture(Picture* out);
-// The checksum EASEL_CHECKSUMS writes: FNV-1a over the pixels (indices, or 4 little-endian
-// bytes each), then, for palette pages, the 256 palette entries as r, g, b.
+// The checksum EASEL_CHECKSUMS writes: XXH3 (64 bits, no seed) over the pixels (indices, or 4
+// little-endian bytes each) followed, for palette pages, by the 256 palette entries as r, g, b.
 uint64_t Checksum(const Picture& picture);
+// The same over pixels and a palette where they lie (palette null for true colour).
+uint64_t Checksum(const uint8_t* indices, size_t count, const palette::Rgb* palette);
+uint64_t Checksum(const uint32_t* pixels, size_t count);
 
 bool WritePng(const std::string& path, const Picture& picture, std::string* error);
 

@@ -2,6 +2,10 @@
 // pixel for pixel and colour for colour, and Print Screen staying out of the key queue.
 #include "capture.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+//
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -134,10 +138,24 @@ class Capture : public easel::test::Window {
   }
 };
 
-TEST(CaptureHash, IsSixtyFourBitFnv1a) {
-  EXPECT_EQ(easel::capture::Fnv1a("", 0), 0xcbf29ce484222325ull);
-  EXPECT_EQ(easel::capture::Fnv1a("a", 1), 0xaf63dc4c8601ec8cull);
-  EXPECT_EQ(easel::capture::Fnv1a("foobar", 6), 0x85944171f73967e8ull);
+// The checksum anyone can compute from a PNG of the frame: XXH3-64 of the index bytes followed by
+// the palette's r, g, b bytes, or of the pixels' little-endian words. The hash itself is pinned
+// by its published test value, so a change of library or seed cannot slip through.
+TEST(CaptureHash, IsXxh3OfThePixelsThenThePalette) {
+  EXPECT_EQ(XXH3_64bits("", 0), 0x2D06800538D394C2ull);
+  Picture p;
+  p.width = 3, p.height = 2;
+  p.indices = {0, 1, 2, 255, 7, 7};
+  for (int i = 0; i < 256; ++i) p.palette[i] = Rgb{uint8_t(i), uint8_t(3 * i), uint8_t(255 - i)};
+  std::vector<uint8_t> bytes = p.indices;
+  for (const Rgb& c : p.palette) bytes.insert(bytes.end(), {c.r, c.g, c.b});
+  EXPECT_EQ(easel::capture::Checksum(p), XXH3_64bits(bytes.data(), bytes.size()));
+
+  Picture rgb;
+  rgb.width = 2, rgb.height = 1, rgb.indexed = false;
+  rgb.pixels = {0x00112233u, 0x00A0B0C0u};
+  const uint8_t words[] = {0x33, 0x22, 0x11, 0, 0xC0, 0xB0, 0xA0, 0};
+  EXPECT_EQ(easel::capture::Checksum(rgb), XXH3_64bits(words, sizeof words));
 }
 
 TEST(CaptureFrames, ListsParse) {
