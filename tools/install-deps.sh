@@ -13,8 +13,8 @@ demos=(g++ cmake ninja-build pkg-config
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fontconfig fonts-liberation fonts-dejavu-core)
 # The test suite and the benchmarks: a second compiler, the test and benchmark libraries, a
 # virtual X server with input and screenshot tools, and the packaging tools CPack runs.
-suite=(clang git libx11-dev dpkg-dev file libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils x11-apps xdotool imagemagick python3 python3-xlib)
+suite=(clang clang-format git libx11-dev dpkg-dev file libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils x11-apps xdotool imagemagick python3 python3-xlib python3-pytest)
 package=(lintian)
 
 case "${1:-}" in

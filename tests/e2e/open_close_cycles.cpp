@@ -1,33 +1,15 @@
 // Opens and closes a window many times in one process and reports what is left behind:
 // threads, file descriptors and resident memory. Exit status 1 when anything grew.
-#include <dirent.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 #include "easel/easel.h"
+#include "support/process_stats.h"
 
 namespace {
 
-int CountEntries(const char* dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir)) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
+using easel::test::CountEntries;
+using easel::test::ResidentKb;
 
 bool Cycle() {
   int16_t driver = 3, mode = 6;

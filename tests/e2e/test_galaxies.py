@@ -3,16 +3,10 @@ the four kinds, a two-code key (an arrow, the close box) moving on by two, the f
 ending it, and the same disc on every run."""
 
 import math
-import os
-import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xhelpers import XServer  # noqa: E402
+from xhelpers import out_path, still_running, wait_exit
 
-PROGRAM = os.path.join(os.environ["EASEL_BUILD_DIR"], "programs", "galaxies")
-OUT = os.environ.get("EASEL_E2E_OUT", "/tmp")
 CAPTION = "^TIPURI DE GALAXII$"
 BLACK = (0, 0, 0)
 # Default palette entries 9..15, the star colours; 15 is also the label's.
@@ -20,14 +14,6 @@ STARS = [(84, 84, 252), (84, 252, 84), (84, 252, 252), (252, 84, 84), (252, 84, 
          (252, 252, 84), (252, 252, 252)]
 CENTRE = (399, 299)
 LABEL_BOX = (0, 0, 200, 20)
-
-
-def wait_exit(proc, seconds):
-    try:
-        return proc.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        raise AssertionError(f"still running {seconds} s after being asked to end")
 
 
 def label(shot):
@@ -58,16 +44,8 @@ def difference(a, b):
     return sum(abs(a.get(k, 0) - b.get(k, 0)) for k in set(a) | set(b))
 
 
-def first_look(x):
-    """Starts the program and checks its window and first picture; returns (proc, wid, shot)."""
-    proc = subprocess.Popen([PROGRAM], env=x.env(EASEL_BACKEND="sdl2"))
-    wid = x.wait_window(CAPTION)
-    _, _, width, height = x.window_geometry(wid)
-    assert (width, height) == (800, 600), (width, height)
-    x.settle(0.4)
-    shot = x.screenshot(wid)
-    colours = shot.colours()
-    assert colours <= set(STARS) | {BLACK}, sorted(colours - set(STARS))[:8]
+def disc_and_label(shot):
+    """(star pixels, star pixels outside the disc, white label pixels) of a picture."""
     stars, outside = 0, 0
     for y in range(shot.height):
         for x_ in range(shot.width):
@@ -75,61 +53,67 @@ def first_look(x):
                 continue
             stars += 1
             outside += math.hypot(x_ - CENTRE[0], y - CENTRE[1]) > 241
-    assert stars > 3500, stars
+    return stars, outside, sum(1 for c in label(shot) if c == STARS[6])
+
+
+def first_look(x, launch):
+    """Starts the program and checks its window and first picture; returns (proc, wid, shot)."""
+    proc = launch("galaxies")
+    wid = x.wait_sized(CAPTION, (800, 600))
+    # More than 3500 star pixels, and "Galaxia 1" in white.
+    shot = x.wait_shot(wid, lambda s: (lambda d: d[0] > 3500 and d[2] > 30)(disc_and_label(s)),
+                       "the disc and its label")
+    colours = shot.colours()
+    assert colours <= set(STARS) | {BLACK}, sorted(colours - set(STARS))[:8]
+    stars, outside, _ = disc_and_label(shot)
     assert outside == 0, outside
-    white = sum(1 for c in label(shot) if c == STARS[6])
-    assert white > 30, white  # "Galaxia 1"
     return proc, wid, shot
 
 
-def main():
-    with XServer() as x:
-        proc, wid, shot = first_look(x)
-        shot.save_png(os.path.join(OUT, "galaxies-1.png"))
-        histogram = star_histogram(shot)
-        labels = [label(shot)]
+def test_keys_move_through_the_four_kinds(x, launch):
+    proc, wid, shot = first_look(x, launch)
+    shot.save_png(out_path("galaxies-1.png"))
+    labels = [label(shot)]
 
-        # Any key: "Galaxia 2", whose stars turn faster the nearer they are.
-        x.key(wid, "space")
-        x.settle(0.4)
-        shot = x.screenshot(wid)
-        shot.save_png(os.path.join(OUT, "galaxies-2.png"))
-        labels.append(label(shot))
-        assert proc.poll() is None
+    # Any key: "Galaxia 2", whose stars turn faster the nearer they are.
+    x.key(wid, "space")
+    shot = x.wait_shot(wid, lambda s: label(s) not in labels, "a new label after a key",
+                       save=out_path("galaxies-2.png"))
+    labels.append(label(shot))
+    assert proc.poll() is None
 
-        # An arrow key queues two codes: "Galaxia 3" runs one step and "Galaxia 4" begins.
-        x.key(wid, "Up")
-        x.settle(2.0)
-        shot = x.screenshot(wid)
-        shot.save_png(os.path.join(OUT, "galaxies-4.png"))
-        labels.append(label(shot))
-        assert proc.poll() is None
-        assert len(set(labels)) == 3, "the label did not change with each kind"
+    # An arrow key queues two codes: "Galaxia 3" runs one step and "Galaxia 4" begins.
+    x.key(wid, "Up")
+    shot = x.wait_shot(wid, lambda s: label(s) not in labels, "a new label after an arrow",
+                       save=out_path("galaxies-4.png"))
+    labels.append(label(shot))
+    assert proc.poll() is None
+    assert len(set(labels)) == 3, "the label did not change with each kind"
 
-        # A key during the fourth kind ends the program.
-        started = time.monotonic()
-        x.key(wid, "b")
-        assert wait_exit(proc, 5) == 0
-        print(f"fourth key: ended with 0 after {time.monotonic() - started:.2f} s")
-
-        # A second run shows the same disc (the generator is never seeded); the close box
-        # (0, 107) moves on by two kinds, so two of them end it.
-        proc, wid, again = first_look(x)
-        drift = difference(histogram, star_histogram(again))
-        total = sum(histogram.values())
-        print(f"star pixels by ring and colour: {total}, differing by {drift} on the second run")
-        # The same disc turned differs by about 100 (stars sharing pixels change as it turns);
-        # another random disc by about 600.
-        assert drift < 300, (drift, total)
-        x.close_window(wid)
-        x.settle(0.5)
-        assert proc.poll() is None, "one close request ended it"
-        started = time.monotonic()
-        x.close_window(wid)
-        assert wait_exit(proc, 5) == 0
-        print(f"two close requests: ended with 0 after {time.monotonic() - started:.2f} s")
-    print("1 passed, 0 failed")
+    # A key during the fourth kind ends the program.
+    started = time.monotonic()
+    x.key(wid, "b")
+    assert wait_exit(proc) == 0
+    print(f"fourth key: ended with 0 after {time.monotonic() - started:.2f} s")
 
 
-if __name__ == "__main__":
-    main()
+def test_every_run_shows_the_same_disc_and_two_close_requests_end_it(x, launch):
+    # The generator is never seeded: two runs show the same disc.
+    proc, wid, first = first_look(x, launch)
+    histogram = star_histogram(first)
+    x.key(wid, "space", "Up", "b")
+    assert wait_exit(proc) == 0
+    proc, wid, again = first_look(x, launch)
+    drift = difference(histogram, star_histogram(again))
+    total = sum(histogram.values())
+    print(f"star pixels by ring and colour: {total}, differing by {drift} on the second run")
+    # The same disc turned differs by about 100 (stars sharing pixels change as it turns);
+    # another random disc by about 600.
+    assert drift < 300, (drift, total)
+    # The close box (0, 107) moves on by two kinds, so two of them end it.
+    x.close_window(wid)
+    assert still_running(proc, 1.0), "one close request ended it"
+    started = time.monotonic()
+    x.close_window(wid)
+    assert wait_exit(proc) == 0
+    print(f"two close requests: ended with 0 after {time.monotonic() - started:.2f} s")

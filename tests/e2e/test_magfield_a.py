@@ -1,29 +1,16 @@
 """magfield_a in a real window: caption, grey field strokes, white "1" and red "-1" poles, a pole
 dragged with the left button, and both ways of ending it."""
 
-import os
-import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xhelpers import XServer  # noqa: E402
+from xhelpers import out_path, wait_exit
 
-PROGRAM = os.path.join(os.environ["EASEL_BUILD_DIR"], "programs", "magfield_a")
-OUT = os.environ.get("EASEL_E2E_OUT", "/tmp")
+CAPTION = "^CAMP MAGNETIC$"
 GREY = (168, 168, 168)
 WHITE = (252, 252, 252)
 RED = (252, 0, 0)
 BLACK = (0, 0, 0)
 TARGET = (150, 150)
-
-
-def wait_exit(proc, seconds):
-    try:
-        return proc.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        raise AssertionError(f"still running {seconds} s after being asked to end")
 
 
 def label_columns(shot, centre, colour):
@@ -38,61 +25,58 @@ def label_columns(shot, centre, colour):
     return columns
 
 
-def main():
-    with XServer() as x:
-        proc = subprocess.Popen([PROGRAM], env=x.env(EASEL_BACKEND="sdl2"))
-        wid = x.wait_window("^CAMP MAGNETIC$")
-        _, _, width, height = x.window_geometry(wid)
-        assert (width, height) == (800, 600), (width, height)
-        x.settle(0.5)
-        shot = x.screenshot(wid)
-        shot.save_png(os.path.join(OUT, "magfield_a.png"))
-        colours = shot.colours()
-        assert colours <= {GREY, WHITE, RED, BLACK}, sorted(colours)[:8]
-        counts = {name: shot.count(c) for name, c in (("grey", GREY), ("white", WHITE), ("red", RED))}
-        print(f"pixels: {counts}")
-        assert counts["grey"] > 5000 and counts["white"] > 300 and counts["red"] > 300, counts
-
-        # A press in the middle takes the nearest pole; it follows the pointer to the target and
-        # stays there while the button is held.
-        x.press(wid, 400, 300)
-        x.settle(0.3)
-        x.move(wid, *TARGET)
-        x.settle(1.0)
-        held = x.screenshot(wid)
-        held.save_png(os.path.join(OUT, "magfield_a_drag.png"))
-        cx, cy = TARGET
-        rim = [held.pixel(cx + dx, cy + dy) for dx, dy in ((22, 0), (-22, 0), (0, 22), (0, -22))]
-        # Its outline, in one colour (another disc drawn to it may touch it at one point).
-        colour = max((WHITE, RED), key=rim.count)
-        assert rim.count(colour) >= 3, rim
-        # Its label, in its colour, inside the disc: "1" is a narrow digit, "-1" adds a minus
-        # sign to its left.
-        columns = label_columns(held, TARGET, colour)
-        assert columns, "no label inside the dragged disc"
-        span = max(columns) - min(columns) + 1
-        print(f"dragged pole: {'white' if colour == WHITE else 'red'}, label {span} pixels wide")
-        if colour == WHITE:
-            assert span <= 12, span
-        else:
-            assert span >= 14, span
-        x.release(wid, *TARGET)
-
-        start = time.monotonic()
-        x.key(wid, "a")
-        assert wait_exit(proc, 5) == 0
-        print(f"key press: ended with 0 after {time.monotonic() - start:.2f} s")
-
-        # The close box ends it too.
-        proc = subprocess.Popen([PROGRAM], env=x.env(EASEL_BACKEND="sdl2"))
-        wid = x.wait_window("^CAMP MAGNETIC$")
-        x.settle(0.3)
-        start = time.monotonic()
-        x.close_window(wid)
-        assert wait_exit(proc, 5) == 0
-        print(f"close request: ended with 0 after {time.monotonic() - start:.2f} s")
-    print("1 passed, 0 failed")
+def counts(shot):
+    return {name: shot.count(c) for name, c in (("grey", GREY), ("white", WHITE), ("red", RED))}
 
 
-if __name__ == "__main__":
-    main()
+def field_drawn(shot):
+    c = counts(shot)
+    return c["grey"] > 5000 and c["white"] > 300 and c["red"] > 300
+
+
+def rim_colour(shot):
+    """The one colour of the outline of a disc centred on the target (another disc drawn to it
+    may touch it at one point), or None."""
+    cx, cy = TARGET
+    rim = [shot.pixel(cx + dx, cy + dy) for dx, dy in ((22, 0), (-22, 0), (0, 22), (0, -22))]
+    colour = max((WHITE, RED), key=rim.count)
+    return colour if rim.count(colour) >= 3 and label_columns(shot, TARGET, colour) else None
+
+
+def test_a_pole_follows_the_held_button_and_a_key_ends_it(x, launch):
+    proc = launch("magfield_a")
+    wid = x.wait_sized(CAPTION, (800, 600))
+    shot = x.wait_shot(wid, field_drawn, "the field and the poles", save=out_path("magfield_a.png"))
+    colours = shot.colours()
+    assert colours <= {GREY, WHITE, RED, BLACK}, sorted(colours)[:8]
+    print(f"pixels: {counts(shot)}")
+
+    # A press in the middle takes the nearest pole; it follows the pointer to the target and
+    # stays there while the button is held.
+    x.press(wid, 400, 300)
+    x.move(wid, *TARGET)
+    held = x.wait_shot(wid, rim_colour, "a pole at the pointer", save=out_path("magfield_a_drag.png"))
+    colour = rim_colour(held)
+    # Its label, in its colour, inside the disc: "1" is a narrow digit, "-1" adds a minus
+    # sign to its left.
+    columns = label_columns(held, TARGET, colour)
+    span = max(columns) - min(columns) + 1
+    print(f"dragged pole: {'white' if colour == WHITE else 'red'}, label {span} pixels wide")
+    if colour == WHITE:
+        assert span <= 12, span
+    else:
+        assert span >= 14, span
+    x.release(wid, *TARGET)
+
+    start = time.monotonic()
+    x.key(wid, "a")
+    assert wait_exit(proc) == 0
+    print(f"key press: ended with 0 after {time.monotonic() - start:.2f} s")
+
+
+def test_the_close_box_ends_it(x, launch):
+    proc = launch("magfield_a")
+    wid = x.wait_window(CAPTION)
+    x.wait_shot(wid, field_drawn, "the field and the poles")
+    x.close_window(wid)
+    assert wait_exit(proc) == 0

@@ -1,26 +1,12 @@
-"""troops in a real window: caption, a drag that selects the crowd, a right click that sends it
-into formation around the pointer, and both ways of ending it."""
+"""troops in a real window: caption, a drag that selects the crowd, a held right button that
+sends it into formation around the pointer, and both ways of ending it."""
 
-import os
-import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xhelpers import XServer  # noqa: E402
+from xhelpers import out_path, wait_exit
 
-PROGRAM = os.path.join(os.environ["EASEL_BUILD_DIR"], "programs", "troops")
-OUT = os.environ.get("EASEL_E2E_OUT", "/tmp")
-YELLOW, RED, GREEN = (252, 252, 0), (252, 0, 0), (0, 112, 0)
 CAPTION = "^MISCARI DE TRUPE$"
-
-
-def wait_exit(proc, seconds):
-    try:
-        return proc.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        raise AssertionError(f"still running {seconds} s after being asked to end")
+YELLOW, RED, GREEN = (252, 252, 0), (252, 0, 0), (0, 112, 0)
 
 
 def box_of(shot, colour):
@@ -43,72 +29,58 @@ def formation_box(mx, my, count=256, spacing=18):
             max(p[0] for p in places), max(p[1] for p in places))
 
 
-def main():
-    with XServer() as x:
-        proc = subprocess.Popen([PROGRAM], env=x.env(EASEL_BACKEND="sdl2"))
-        wid = x.wait_window(CAPTION)
-        _, _, width, height = x.window_geometry(wid)
-        assert (width, height) == (800, 600), (width, height)
-        x.settle(0.5)
-        shot = x.screenshot(wid)
-        soldiers = box_of(shot, YELLOW)
-        assert soldiers and soldiers[0] >= 185 and soldiers[2] <= 615, soldiers
-        assert shot.count(RED) == 0, "nothing is selected at the start"
-        assert shot.count(GREEN) > 0, "every soldier shows its line to its target"
-
-        # Drag a rectangle around the whole crowd with the left button. The program polls the
-        # latest mouse event once a frame: the press is held long enough for a frame to see it.
-        x.press(wid, 100, 40, button=1)
-        x.settle(0.2)
-        x.move(wid, 400, 300)
-        x.move(wid, 700, 570)
-        x.settle(0.3)
-        shot = x.screenshot(wid)
-        if not (shot.pixel(400, 40) == YELLOW and shot.pixel(100, 300) == YELLOW):
-            shot.save_png(os.path.join(OUT, "troops_drag.png"))
-            raise AssertionError("no selection rectangle while the button is held: "
-                                 f"{shot.pixel(400, 40)} {shot.pixel(100, 300)}")
-        x.release(wid, 700, 570, button=1)
-        x.settle(0.3)
-        shot = x.screenshot(wid)
-        rings = shot.count(RED)
-        assert rings > 256 * 20, f"only {rings} red ring pixels after selecting everyone"
-        print(f"drag: {rings} red ring pixels, the crowd is selected")
-
-        # Hold the right button at (400, 300): the selection walks into formation there.
-        x.press(wid, 400, 300, button=3)
-        x.settle(0.2)
-        x.release(wid, 400, 300, button=3)
-        left, top, right, bottom = formation_box(400, 300)
-        deadline = time.monotonic() + 20
-        while True:
-            shot = x.screenshot(wid)
-            red = box_of(shot, RED)
-            # Rings of radius 6 around places within a pixel of each soldier's target.
-            inside = red and red[0] >= left - 8 and red[1] >= top - 8 and \
-                red[2] <= right + 8 and red[3] <= bottom + 8
-            if inside or time.monotonic() > deadline:
-                break
-            time.sleep(0.3)
-        shot.save_png(os.path.join(OUT, "troops.png"))
-        assert inside, f"red rings span {red}, formation places span {(left, top, right, bottom)}"
-        assert shot.count(RED) > 256 * 20, "everyone arrived, still selected"
-        print(f"order: the crowd stands in formation within {red}")
-
-        start = time.monotonic()
-        x.key(wid, "Escape")
-        assert wait_exit(proc, 5) == 0
-        print(f"key press: ended with 0 after {time.monotonic() - start:.2f} s")
-
-        proc = subprocess.Popen([PROGRAM], env=x.env(EASEL_BACKEND="sdl2"))
-        wid = x.wait_window(CAPTION)
-        x.settle(0.3)
-        start = time.monotonic()
-        x.close_window(wid)
-        assert wait_exit(proc, 5) == 0
-        print(f"close request: ended with 0 after {time.monotonic() - start:.2f} s")
-    print("1 passed, 0 failed")
+def soldiers_drawn(shot):
+    return box_of(shot, YELLOW) is not None and shot.count(GREEN) > 0
 
 
-if __name__ == "__main__":
-    main()
+def test_select_by_dragging_and_order_into_formation(x, launch):
+    proc = launch("troops")
+    wid = x.wait_sized(CAPTION, (800, 600))
+    shot = x.wait_shot(wid, soldiers_drawn, "the soldiers and their lines")
+    soldiers = box_of(shot, YELLOW)
+    assert soldiers[0] >= 185 and soldiers[2] <= 615, soldiers
+    assert shot.count(RED) == 0, "nothing is selected at the start"
+
+    # Drag a rectangle around the whole crowd with the left button. The program polls the
+    # latest mouse event once a frame: the drag starts where a frame first sees the button,
+    # shown as a one-pixel rectangle there.
+    x.press(wid, 100, 40, button=1)
+    x.wait_shot(wid, lambda s: s.pixel(100, 40) == YELLOW, "the drag starting at the press")
+    x.move(wid, 400, 300)
+    x.move(wid, 700, 570)
+    x.wait_shot(wid, lambda s: s.pixel(400, 40) == YELLOW and s.pixel(100, 300) == YELLOW,
+                "the selection rectangle while the button is held",
+                save=out_path("troops_drag.png"))
+    x.release(wid, 700, 570, button=1)
+    shot = x.wait_shot(wid, lambda s: s.count(RED) > 256 * 20,
+                       "red rings around every soldier after the selection")
+    print(f"drag: {shot.count(RED)} red ring pixels, the crowd is selected")
+
+    # Hold the right button at (400, 300): the selection walks into formation there, rings of
+    # radius 6 around places within a pixel of each soldier's target.
+    left, top, right, bottom = formation_box(400, 300)
+
+    def in_formation(s):
+        red = box_of(s, RED)
+        return bool(red) and red[0] >= left - 8 and red[1] >= top - 8 and \
+            red[2] <= right + 8 and red[3] <= bottom + 8
+
+    x.press(wid, 400, 300, button=3)
+    shot = x.wait_shot(wid, in_formation, "the crowd in formation at the pointer",
+                       save=out_path("troops.png"))
+    x.release(wid, 400, 300, button=3)
+    assert shot.count(RED) > 256 * 20, "everyone arrived, still selected"
+    print(f"order: the crowd stands in formation within {box_of(shot, RED)}")
+
+    start = time.monotonic()
+    x.key(wid, "Escape")
+    assert wait_exit(proc) == 0
+    print(f"key press: ended with 0 after {time.monotonic() - start:.2f} s")
+
+
+def test_the_close_box_ends_it(x, launch):
+    proc = launch("troops")
+    wid = x.wait_window(CAPTION)
+    x.wait_shot(wid, soldiers_drawn, "the soldiers")
+    x.close_window(wid)
+    assert wait_exit(proc) == 0

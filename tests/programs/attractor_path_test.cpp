@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "../unit/test_support.h"
 #include "backend/headless/headless.h"
 #include "common/random.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Char;
+using easel::test::KeyDown;
+using easel::test::Mouse;
 
 using attractor_path::Bump;
 using attractor_path::Gradient;
@@ -45,33 +49,6 @@ class AttractorPath : public ::testing::Test {
     model.attractors[0] = Bump{x, y, attractor_path::kAttractorSteepness, 1};
     model.wallCount = 0;
     model.particleCount = 0;
-  }
-
-  static void Mouse(easel::MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    easel::Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
-
-  static void Char(int code) {
-    easel::Message m;
-    m.kind = easel::MsgKind::kChar;
-    m.code = code;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
-
-  static void KeyDown(int vk) {
-    easel::Message m;
-    m.kind = easel::MsgKind::kKeyDown;
-    m.vk = vk;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
   }
 
   static void ExpectAllFinite() {

@@ -6,12 +6,14 @@
 
 #include <cmath>
 
-#include "../unit/test_support.h"
 #include "backend/headless/headless.h"
 #include "common/random.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Mouse;
 
 using attractor::Ball;
 using attractor::model;
@@ -34,17 +36,6 @@ class Attractor : public ::testing::Test {
     for (int k = 0; k < attractor::kBalls; ++k) {
       model.balls[k] = Ball{20.0 * (k % 40), 5000.0 + 20.0 * (k / 40)};
     }
-  }
-
-  static void Mouse(easel::MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    easel::Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
   }
 
   static void ExpectAllFinite() {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../unit/test_support.h"
 #include "common/random.h"
+#include "support/easel_test.h"
 
 namespace {
 

@@ -11,12 +11,14 @@
 #include <string>
 #include <thread>
 
-#include "../unit/test_support.h"
 #include "backend/headless/headless.h"
 #include "common/random.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Char;
 
 using galaxies::model;
 using galaxies::Star;
@@ -34,13 +36,6 @@ class Galaxies : public ::testing::Test {
   }
   void TearDown() override { galaxies::End(); }
 
-  static void Char(int code) {
-    easel::Message m;
-    m.kind = easel::MsgKind::kChar;
-    m.code = code;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
   static void Up() {
     easel::Message m;
     m.kind = easel::MsgKind::kKeyDown;

@@ -16,8 +16,14 @@
 
 #include "backend/headless/headless.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Char;
+using easel::test::Deliver;
+using easel::test::KeyDown;
+using easel::test::Mouse;
 
 namespace fs = std::filesystem;
 using launcher::kDemos;
@@ -43,34 +49,6 @@ std::string WaitForFile(const fs::path& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-void Inject(const easel::Message& m) {
-  easel::headless::Inject(m);
-  easel::headless::Sync();
-}
-
-void Key(int vk) {
-  easel::Message m;
-  m.kind = easel::MsgKind::kKeyDown;
-  m.vk = vk;
-  Inject(m);
-}
-
-void Char(int code) {
-  easel::Message m;
-  m.kind = easel::MsgKind::kChar;
-  m.code = code;
-  Inject(m);
-}
-
-void Mouse(easel::MsgKind kind, int x, int y, int buttons) {
-  easel::Message m;
-  m.kind = kind;
-  m.x = x;
-  m.y = y;
-  m.buttons = buttons;
-  Inject(m);
 }
 
 int RowCentre(int row) {
@@ -139,10 +117,10 @@ TEST_F(Launcher, ArrowsAndEnterStartTheChosenDemoWithoutTapeVariables) {
   setenv("EASEL_RECORD", "/nonexistent/tape", 1);
   setenv("EASEL_CAPTURE_GIF", "/nonexistent/a.gif", 1);
   setenv("EASEL_LAUNCHER_TEST", "kept", 1);
-  Key(EaselVkDown);
-  Key(EaselVkDown);
-  Key(EaselVkUp);
-  Key(EaselVkDown);
+  KeyDown(EaselVkDown);
+  KeyDown(EaselVkDown);
+  KeyDown(EaselVkUp);
+  KeyDown(EaselVkDown);
   Char(13);
   ASSERT_TRUE(launcher::Frame());
   unsetenv("EASEL_RECORD");
@@ -187,7 +165,7 @@ TEST_F(Launcher, EscapeAndTheCloseBoxEndIt) {
   EXPECT_FALSE(launcher::Frame());
   easel::Message close;
   close.kind = easel::MsgKind::kCloseRequest;
-  Inject(close);
+  Deliver(close);
   EXPECT_FALSE(launcher::Frame());
   Char('x');
   EXPECT_TRUE(launcher::Frame());  // other keys do not

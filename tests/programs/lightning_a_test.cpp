@@ -16,31 +16,16 @@
 #include "camera3d/camera.h"
 #include "common/random.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Key;
+using easel::test::Mouse;
 
 using easel::Message;
 using easel::MsgKind;
 using lightning_a::model;
-
-void Send(MsgKind kind, int x, int y, int buttons, int mods = 0) {
-  Message m;
-  m.kind = kind;
-  m.x = x;
-  m.y = y;
-  m.buttons = buttons;
-  m.mods = mods;
-  easel::headless::Inject(m);
-  easel::headless::Sync();
-}
-
-void Key(int vk, bool down) {
-  Message m;
-  m.kind = down ? MsgKind::kKeyDown : MsgKind::kKeyUp;
-  m.vk = vk;
-  easel::headless::Inject(m);
-  easel::headless::Sync();
-}
 
 class LightningA : public ::testing::Test {
  protected:
@@ -49,7 +34,7 @@ class LightningA : public ::testing::Test {
     easel::headless::SetDesktop(1280, 1024, 24);
     lightning_a::Start();
     ASSERT_EQ(EaselMaxX(), 799);
-    Send(MsgKind::kMouseMove, 0, 0, 0);
+    Mouse(MsgKind::kMouseMove, 0, 0, 0);
   }
   void TearDown() override { lightning_a::End(); }
 };
@@ -94,9 +79,9 @@ TEST_F(LightningA, TheLeftButtonAloneOrbitsOneDegreePerPixel) {
     model.pitch = 180;
     model.mouseX = model.mouseY = 0;
     // The first frame turns by the whole pointer position: the previous one starts at 0.
-    Send(MsgKind::kMouseMove, 100, 50, c.buttons, c.mods);
+    Mouse(MsgKind::kMouseMove, 100, 50, c.buttons, c.mods);
     ASSERT_TRUE(lightning_a::Frame());
-    Send(MsgKind::kMouseMove, 130, 40, c.buttons, c.mods);
+    Mouse(MsgKind::kMouseMove, 130, 40, c.buttons, c.mods);
     ASSERT_TRUE(lightning_a::Frame());
     const double turn = 2 * lightning_a::kAutoTurn;
     EXPECT_NEAR(model.yaw, turn + (c.turns ? 130 : 0), 1e-9) << c.name;

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <iterator>
 
-#include "../unit/test_support.h"
 #include "backend/headless/headless.h"
 #include "common/random.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Key;
+using easel::test::Mouse;
 
 using easel::Message;
 using easel::MsgKind;
@@ -27,27 +30,10 @@ class LightningB : public ::testing::Test {
     easel::headless::SetDesktop(1280, 1024, 24);
     lightning_b::Start();
     ASSERT_EQ(EaselResult(), 0);
-    Send(MsgKind::kMouseMove, 0, 0, 0);
+    Mouse(MsgKind::kMouseMove, 0, 0, 0);
   }
   void TearDown() override { lightning_b::End(); }
 
-  static void Send(MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
-  static void Key(int vk, bool down) {
-    Message m;
-    m.kind = down ? MsgKind::kKeyDown : MsgKind::kKeyUp;
-    m.vk = vk;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
   static int Count(int page, uint32_t colour, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y <= y1; ++y)
@@ -176,7 +162,7 @@ TEST_F(LightningB, RightDragTurnsTheViewDownwards) {
   };
   for (const auto& c : cases) {
     camera3d::CameraInit(model.camera, lightning_b::kCameraStart, lightning_b::kCameraStep);
-    Send(MsgKind::kMouseMove, 0, 64, c.buttons, c.mods);
+    Mouse(MsgKind::kMouseMove, 0, 64, c.buttons, c.mods);
     ASSERT_TRUE(lightning_b::Frame());
     if (c.turns) {
       EXPECT_NEAR(model.camera.forward.y, std::sin(0.25), 1e-12) << c.name;

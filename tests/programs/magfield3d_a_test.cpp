@@ -15,33 +15,18 @@
 #include "backend/headless/headless.h"
 #include "common/random.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Key;
+using easel::test::Mouse;
 
 using easel::Message;
 using easel::MsgKind;
 using magfield3d_a::model;
 using magfield3d_a::SpacePole;
 using magfield3d_a::Vec3;
-
-void Send(MsgKind kind, int x, int y, int buttons, int mods = 0) {
-  Message m;
-  m.kind = kind;
-  m.x = x;
-  m.y = y;
-  m.buttons = buttons;
-  m.mods = mods;
-  easel::headless::Inject(m);
-  easel::headless::Sync();
-}
-
-void Key(int vk, bool down) {
-  Message m;
-  m.kind = down ? MsgKind::kKeyDown : MsgKind::kKeyUp;
-  m.vk = vk;
-  easel::headless::Inject(m);
-  easel::headless::Sync();
-}
 
 double Distance(Vec3 a, SpacePole b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
@@ -68,7 +53,7 @@ class MagField3dA : public ::testing::Test {
     easel::headless::SetDesktop(1280, 1024, 24);
     magfield3d_a::Start();
     ASSERT_EQ(EaselMaxX(), 799);
-    Send(MsgKind::kMouseMove, 0, 0, 0);
+    Mouse(MsgKind::kMouseMove, 0, 0, 0);
   }
   void TearDown() override { magfield3d_a::End(); }
 };
@@ -232,9 +217,9 @@ TEST_F(MagField3dA, TheLeftButtonAloneOrbitsOneDegreePerPixel) {
     model.yaw = model.pitch = 0;
     model.prevMouseX = model.prevMouseY = 0;
     // The first frame turns by the whole pointer position: the previous one starts at 0.
-    Send(MsgKind::kMouseMove, 200, 70, c.buttons, c.mods);
+    Mouse(MsgKind::kMouseMove, 200, 70, c.buttons, c.mods);
     ASSERT_TRUE(magfield3d_a::Frame());
-    Send(MsgKind::kMouseMove, 190, 90, c.buttons, c.mods);
+    Mouse(MsgKind::kMouseMove, 190, 90, c.buttons, c.mods);
     ASSERT_TRUE(magfield3d_a::Frame());
     EXPECT_EQ(model.yaw, c.turns ? 190 : 0) << c.name;
     EXPECT_EQ(model.pitch, c.turns ? 90 : 0) << c.name;

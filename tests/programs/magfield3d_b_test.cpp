@@ -9,12 +9,15 @@
 #include <iterator>
 #include <set>
 
-#include "../unit/test_support.h"
 #include "backend/headless/headless.h"
 #include "common/random.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Key;
+using easel::test::Mouse;
 
 using camera3d::Vec3;
 using easel::Message;
@@ -32,27 +35,10 @@ class MagField3dB : public ::testing::Test {
     easel::headless::SetDesktop(1280, 1024, 24);
     magfield3d_b::Start();
     ASSERT_EQ(EaselResult(), 0);
-    Send(MsgKind::kMouseMove, 0, 0, 0);
+    Mouse(MsgKind::kMouseMove, 0, 0, 0);
   }
   void TearDown() override { magfield3d_b::End(); }
 
-  static void Send(MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
-  static void Key(int vk, bool down) {
-    Message m;
-    m.kind = down ? MsgKind::kKeyDown : MsgKind::kKeyUp;
-    m.vk = vk;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
   // Puts pole 0 at `first` with charge `charge` and parks the other seven as +1 poles at
   // `parked`: a tracer there skips their terms, so only pole 0 acts on it.
   static void OnePole(Vec3 first, int32_t charge, Vec3 parked) {
@@ -331,7 +317,7 @@ TEST_F(MagField3dB, LeftDragAloneTurnsAndDraggingDownLooksUp) {
   for (const auto& c : cases) {
     camera3d::CameraInit(model.camera, magfield3d_b::kCameraStart, magfield3d_b::kCameraStep);
     const camera3d::Camera before = model.camera;
-    Send(MsgKind::kMouseMove, 0, 64, c.buttons, c.mods);
+    Mouse(MsgKind::kMouseMove, 0, 64, c.buttons, c.mods);
     ASSERT_TRUE(magfield3d_b::Frame());
     // Pitch -0.25: forward turns away from down.
     const double want = c.turns ? std::cos(0.25) * before.forward.z - std::sin(0.25) * before.down.z

@@ -9,11 +9,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "../unit/test_support.h"
 #include "backend/headless/headless.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Mouse;
 
 using easel::test::PagePixel;
 using magfield_a::model;
@@ -44,17 +46,6 @@ class MagfieldA : public ::testing::Test {
     for (int k = 0; k < magfield_a::kPoles; ++k) {
       model.poles[k] = Pole{60.0 + 70 * k, 540, 0, 0, 0, 0, 0};
     }
-  }
-
-  static void Mouse(easel::MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    easel::Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
   }
 
   static void ExpectAllFiniteAndInside() {

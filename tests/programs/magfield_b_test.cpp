@@ -11,13 +11,16 @@
 #include <numbers>
 #include <vector>
 
-#include "../unit/test_support.h"
 #include "backend/headless/headless.h"
 #include "common/random.h"
 #include "core.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Key;
+using easel::test::Mouse;
 
 using easel::test::PagePixel;
 using magfield_b::model;
@@ -41,26 +44,6 @@ class MagfieldB : public ::testing::Test {
   static void ParkPoles() {
     for (int k = 0; k < magfield_b::kPoles; ++k)
       model.poles[k] = Pole{100000 + 1000 * k, 100000, 0};
-  }
-
-  static void Mouse(easel::MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    easel::Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
-
-  static void Key(easel::MsgKind kind, int code, int vk = 0) {
-    easel::Message m;
-    m.kind = kind;
-    m.code = code;
-    m.vk = vk;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
   }
 
   static int CountSet(int page) { return easel::test::CountSet(page, 0, 0, 799, 599); }

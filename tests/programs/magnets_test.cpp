@@ -7,13 +7,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "../unit/test_support.h"
 #include "backend/headless/headless.h"
 #include "common/random.h"
 #include "core.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Key;
+using easel::test::Mouse;
 
 using easel::test::PagePixel;
 using magnets::model;
@@ -31,26 +34,6 @@ class Magnets : public ::testing::Test {
     RandomSeedWith(31);
   }
   void TearDown() override { magnets::End(); }
-
-  static void Mouse(easel::MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    easel::Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
-
-  static void Key(easel::MsgKind kind, int code, int vk = 0) {
-    easel::Message m;
-    m.kind = kind;
-    m.code = code;
-    m.vk = vk;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
 
   static void SetPoles(double nx, double ny, double sx, double sy) {
     model.northX = nx;

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "../unit/test_support.h"
 #include "backend/headless/headless.h"
 #include "common/bearing.h"
 #include "easel/easel.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Mouse;
 
 using pursuit::kTurnStep;
 using pursuit::Missile;
@@ -27,17 +29,6 @@ class Pursuit : public ::testing::Test {
     ASSERT_EQ(EaselResult(), 0);
   }
   void TearDown() override { pursuit::End(); }
-
-  static void Mouse(easel::MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    easel::Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
 
   static int ActiveCount() {
     int n = 0;

@@ -7,10 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "../unit/test_support.h"
 #include "common/random.h"
+#include "support/easel_test.h"
 
 namespace {
+
+using easel::test::Mouse;
 
 using easel::MsgKind;
 using easel::test::PagePixel;
@@ -41,16 +43,6 @@ class Troops : public ::testing::Test {
     s.vx = s.vy = 0;
     s.moving = s.selected = 0;
     return s;
-  }
-  static void Mouse(MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    easel::Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
   }
   static std::vector<int> Selected() {
     std::vector<int> out;

@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "camera3d/camera.h"
-#include "test_support.h"
+#include "support/easel_test.h"
 
 namespace camera3d {
 namespace {
+
+using easel::test::Key;
+using easel::test::Mouse;
 
 using easel::Message;
 using easel::MsgKind;
@@ -184,26 +187,9 @@ TEST(Projection, ClipsToThe16BitRangeAlongTheLine) {
 // Drawing and steering need a window: the pages, the mouse and the held keys.
 class CameraWindow : public easel::test::Window {
  protected:
-  static void Send(MsgKind kind, int x, int y, int buttons, int mods = 0) {
-    Message m;
-    m.kind = kind;
-    m.x = x;
-    m.y = y;
-    m.buttons = buttons;
-    m.mods = mods;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
-  static void Key(int vk, bool down) {
-    Message m;
-    m.kind = down ? MsgKind::kKeyDown : MsgKind::kKeyUp;
-    m.vk = vk;
-    easel::headless::Inject(m);
-    easel::headless::Sync();
-  }
   void SetUp() override {
     Window::SetUp();
-    Send(MsgKind::kMouseMove, 0, 0, 0);
+    Mouse(MsgKind::kMouseMove, 0, 0, 0);
     EaselSetColor(EaselColors[250]);
   }
   static int Count() { return easel::test::CountSet(0, 0, 0, 799, 599); }
@@ -363,11 +349,11 @@ TEST_F(CameraWindow, DragsTurnOnlyOnTheExactButtonValue) {
       {"no button", 1, 0, 0, false},
   };
   for (const auto& c : cases) {
-    Send(MsgKind::kMouseMove, 100, 100, 0);
+    Mouse(MsgKind::kMouseMove, 100, 100, 0);
     Camera cam = LightningCamera();
     CameraNavigate(cam, c.drag, +1, Pointer::kSigned);  // the pointer rests at (100, 100)
     const Camera before = cam;
-    Send(MsgKind::kMouseMove, 164, 132, c.buttons, c.mods);
+    Mouse(MsgKind::kMouseMove, 164, 132, c.buttons, c.mods);
     CameraNavigate(cam, c.drag, +1, Pointer::kSigned);
     EXPECT_EQ(cam.prevMouseX, 164) << c.name;
     EXPECT_EQ(cam.prevMouseY, 132) << c.name;
@@ -381,10 +367,10 @@ TEST_F(CameraWindow, TurnsByPointerMotionFromThePreviousFrame) {
   Camera cam = LightningCamera();
   // The first frame compares with (0, 0): a drag already under way turns by the full
   // coordinates, a button held at (0, 0) turns nothing.
-  Send(MsgKind::kMouseDown, 0, 0, easel::kMouseRight);
+  Mouse(MsgKind::kMouseDown, 0, 0, easel::kMouseRight);
   CameraNavigate(cam, 2, +1, Pointer::kSigned);
   ExpectNear(cam.forward, {0, 0, -1}, "no motion yet", 0);
-  Send(MsgKind::kMouseMove, 32, 64, easel::kMouseRight);
+  Mouse(MsgKind::kMouseMove, 32, 64, easel::kMouseRight);
   Camera before = cam;
   CameraNavigate(cam, 2, +1, Pointer::kSigned);
   ExpectNear(cam.forward, Turned(before, 0.125, 0.25), "first drag");
@@ -397,9 +383,9 @@ TEST_F(CameraWindow, TurnsByPointerMotionFromThePreviousFrame) {
   ExpectNear(cam.forward, before.forward, "held still", 1e-15);
 
   // Moves without the button still update the previous position: the next drag starts there.
-  Send(MsgKind::kMouseMove, 300, 200, 0);
+  Mouse(MsgKind::kMouseMove, 300, 200, 0);
   CameraNavigate(cam, 2, +1, Pointer::kSigned);
-  Send(MsgKind::kMouseMove, 310, 180, easel::kMouseRight);
+  Mouse(MsgKind::kMouseMove, 310, 180, easel::kMouseRight);
   before = cam;
   CameraNavigate(cam, 2, +1, Pointer::kSigned);
   ExpectNear(cam.forward, Turned(before, 10 / 256.0, -20 / 256.0), "second drag");
@@ -430,7 +416,7 @@ TEST_F(CameraWindow, PointerCoordinatesAreReadSignedOrUnsigned) {
   EXPECT_EQ(s.prevMouseY, -20);
   EXPECT_EQ(u.prevMouseX, 65526);
   EXPECT_EQ(u.prevMouseY, 65516);
-  Send(MsgKind::kMouseMove, 6, 12, easel::kMouseLeft);
+  Mouse(MsgKind::kMouseMove, 6, 12, easel::kMouseLeft);
   const Camera s0 = s, u0 = u;
   CameraNavigate(s, 1, +1, Pointer::kSigned);
   CameraNavigate(u, 1, +1, Pointer::kUnsigned);
@@ -453,7 +439,7 @@ TEST_F(CameraWindow, AxesAreMadeOrthonormalOnEveryCall) {
   // Many turns keep square axes square.
   cam = LightningCamera();
   for (int i = 0; i < 200; ++i) {
-    Send(MsgKind::kMouseMove, (i * 37) % 800, (i * 91) % 600, easel::kMouseLeft);
+    Mouse(MsgKind::kMouseMove, (i * 37) % 800, (i * 91) % 600, easel::kMouseLeft);
     CameraNavigate(cam, 1, +1, Pointer::kSigned);
   }
   ExpectOrthonormal(cam);

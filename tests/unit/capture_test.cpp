@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "support/easel_test.h"
 
 namespace {
 

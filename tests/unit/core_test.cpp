@@ -7,10 +7,14 @@
 #include <fstream>
 #include <string>
 
-#include "test_support.h"
+#include "support/easel_test.h"
+#include "support/process_stats.h"
 
 namespace easel {
 namespace {
+
+using easel::test::CountEntries;
+using easel::test::ResidentKb;
 
 class Closed : public ::testing::Test {
  protected:
@@ -241,24 +245,6 @@ TEST_F(Pages, CloseWhileRepaintsAndInputArriveNeitherHangsNorCrashes) {
     EXPECT_EQ(EaselResult(), 0);
     Open();
   }
-}
-
-int CountEntries(const char* dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir)) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 TEST_F(Closed, TwoHundredOpenCloseCyclesLeakNothing) {

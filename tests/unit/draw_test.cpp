@@ -1,6 +1,6 @@
 // Colours and primitives through the library's API, checked on the pages.
 #include "palette.h"
-#include "test_support.h"
+#include "support/easel_test.h"
 
 namespace easel {
 namespace {

@@ -25,12 +25,16 @@
 #include "core.h"
 #include "easel/easel.h"
 #include "palette.h"
+#include "support/process_stats.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
+
+using easel::test::CountEntries;
+using easel::test::ResidentKb;
 
 using easel::Lib;
 
@@ -65,24 +69,6 @@ uint32_t GLPixel(int x, int y) {
   unsigned char p[4] = {};
   glReadPixels(x, 599 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
   return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
-
-int CountEntries(const char* dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir)) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 // ---- No OpenGL -----------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 
 #include "keyboard.h"
 #include "mouse.h"
-#include "test_support.h"
+#include "support/easel_test.h"
 
 namespace easel {
 namespace {

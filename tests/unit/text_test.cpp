@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "support/easel_test.h"
 #include "text_fonts.h"
 
 // Counts the program thread's allocations while a test asks for it.

@@ -4,18 +4,21 @@ Each test starts its own Xvfb (1280x1024, 24-bit) on a free display, runs a prog
 it like a user with xdotool and reads its pixels back with ImageMagick's `import`:
 
     with XServer() as x:
-        proc = subprocess.Popen([program], env=x.env())
+        proc = subprocess.Popen([program("blackhole")], env=x.env())
         wid = x.wait_window("MY CAPTION")
         x.key(wid, "a", "shift+a", "Escape")
         x.click(wid, 10, 20, mods=("ctrl",))
-        shot = x.screenshot(wid)
-        assert shot.pixel(10, 20) == (255, 0, 0)
+        shot = x.wait_shot(wid, lambda s: s.pixel(10, 20) == (255, 0, 0), "the red pixel")
         x.close_window(wid)              # what the window manager's close box sends
+        assert wait_exit(proc) == 0
+
+The pytest scripts in tests/e2e get the server and started programs from fixtures
+(tests/e2e/conftest.py). A test never waits a fixed time for a picture: programs draw at the
+machine's pace, so each look waits (up to a generous timeout) for the state it checks.
 
 Needs: Xvfb, xdotool, ImageMagick (import) and python3-xlib (for close_window only).
 """
 
-import contextlib
 import os
 import signal
 import struct
@@ -37,6 +40,60 @@ def _xlib():
 
 class XError(RuntimeError):
     """An X tool failed or a window did not appear in time."""
+
+
+# How long a test waits for a state it expects before it fails. Generous: a loaded machine or a
+# sanitizer build is slow, and a test that passes only on a fast machine checks the machine.
+PATIENCE = float(os.environ.get("EASEL_E2E_PATIENCE", "30"))
+
+
+def build_path(*parts):
+    """A path inside the build tree the tests run against (EASEL_BUILD_DIR)."""
+    return os.path.join(os.environ["EASEL_BUILD_DIR"], *parts)
+
+
+def program(name):
+    """The built program of this name."""
+    return build_path("programs", name)
+
+
+def out_path(name):
+    """Where a test leaves a picture for the failure report (EASEL_E2E_OUT, else /tmp)."""
+    return os.path.join(os.environ.get("EASEL_E2E_OUT", "/tmp"), name)
+
+
+def wait_for(check, what, timeout=None, interval=0.05):
+    """Calls check() until it returns something other than None or False and returns that;
+    fails naming `what` once the timeout has passed."""
+    deadline = time.monotonic() + (PATIENCE if timeout is None else timeout)
+    while True:
+        result = check()
+        if result is not None and result is not False:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def wait_exit(proc, timeout=None):
+    """The program's exit status once it has ended; fails (and kills it) if it does not end
+    within the timeout."""
+    try:
+        return proc.wait(timeout=PATIENCE if timeout is None else timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise AssertionError("still running long after being asked to end") from None
+
+
+def still_running(proc, seconds=1.0):
+    """True if the program is still running after these seconds. Used to check that an input
+    does NOT end a program: a slow machine can only make this pass late, never fail it."""
+    try:
+        proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return True
+    return False
 
 
 class Screenshot:
@@ -98,19 +155,6 @@ def look_and_save(x, wid, path):
     shot = x.screenshot(wid)
     shot.save_png(path)
     return shot
-
-
-@contextlib.contextmanager
-def running(argv, env):
-    """Starts a program for the block and kills it if it is still running when the block
-    ends, however it ends."""
-    proc = subprocess.Popen(argv, env=env)
-    try:
-        yield proc
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
 
 
 def parse_ppm(data):
@@ -230,13 +274,19 @@ class XServer:
             values[name] = int(value) if value.lstrip("-").isdigit() else value
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
-    def wait_centred(self, title, size, settle):
-        """Waits for the window, checks its client size, puts the pointer in its middle and
-        gives the first frames time; returns the window id."""
+    def wait_sized(self, title, size):
+        """Waits for the window and checks its client size; returns the window id."""
         wid = self.wait_window(title)
         _, _, width, height = self.window_geometry(wid)
         assert (width, height) == size, (width, height)
+        return wid
+
+    def wait_centred(self, title, size, settle=0.0):
+        """Waits for the window, checks its client size, puts the pointer in its middle and
+        waits until something is drawn; returns the window id."""
+        wid = self.wait_sized(title, size)
         self.move(wid, size[0] // 2, size[1] // 2)
+        self.wait_shot(wid, lambda s: len(s.colours()) > 1, "the first picture")
         self.settle(settle)
         return wid
 
@@ -322,11 +372,11 @@ class XServer:
                 return result
         raise AssertionError(f"{key} held {tries} times without the expected change")
 
-    def end_with_escape(self, proc, wid, timeout=10.0):
+    def end_with_escape(self, proc, wid, timeout=None):
         """Holds Escape until the program ends (within timeout) and checks it ended with 0."""
         self.keydown(wid, "Escape")
         try:
-            code = proc.wait(timeout=timeout)
+            code = wait_exit(proc, timeout)
         finally:
             self.xdotool("keyup", "Escape")
         assert code == 0, code
@@ -407,6 +457,23 @@ class XServer:
     def screenshot(self, wid):
         """The window's client pixels as they are on the screen now."""
         return parse_ppm(self.run("import", "-window", str(wid), "-depth", "8", "ppm:-"))
+
+    def wait_shot(self, wid, accept, what, timeout=None, save=None):
+        """Takes screenshots until accept(shot) holds and returns that shot; fails naming
+        `what` when it never does (the last picture is saved to `save`, or to a file named
+        after the window, for the report)."""
+        deadline = time.monotonic() + (PATIENCE if timeout is None else timeout)
+        while True:
+            shot = self.screenshot(wid)
+            if accept(shot):
+                if save:
+                    shot.save_png(save)
+                return shot
+            if time.monotonic() > deadline:
+                path = save or out_path(f"timeout-{wid}.png")
+                shot.save_png(path)
+                raise AssertionError(f"timed out waiting for {what} (last picture: {path})")
+            time.sleep(0.1)
 
     def settle(self, seconds=0.3):
         """Gives the program time to react to input before the next look."""
