@@ -212,7 +212,7 @@ TEST_F(Binarystars, CoincidentOrOverflowingPairsLeaveVelocitiesAlone) {
       {"squared distance underflows to 0", 1e-170, 0},
       {"force overflows", 0, 1e-160},
       {"so far apart the squared distance overflows", 1e200, 1e200},
-      {"a body lost at infinity", INFINITY, 0},
+      {"a body lost at infinity", HUGE_VAL, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

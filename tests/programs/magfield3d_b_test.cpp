@@ -49,7 +49,7 @@ class MagField3dB : public ::testing::Test {
     magfield3d_b::FindPositivePoles();
   }
   static double DistanceToNearestPositivePole(const Tracer& t) {
-    double best = INFINITY;
+    double best = HUGE_VAL;
     for (int j = 0; j < model.positiveCount; ++j) {
       const SpacePole& p = model.spacePoles[model.positivePoles[j]];
       best = std::min(best, std::hypot(t.x - p.x, t.y - p.y, t.z - p.z));
@@ -160,8 +160,8 @@ TEST_F(MagField3dB, TheCubeTestComesFirstAndCatchesWhatIsNotANumber) {
     Vec3 p;
     bool captured;
   } cases[] = {
-      {{20, -20, 20}, false}, {{20.001, 0, 0}, true}, {{0, -20.5, 0}, true},
-      {{0, 0, 25}, true},     {{NAN, 0, 0}, true},    {{0, INFINITY, 0}, true},
+      {{20, -20, 20}, false}, {{20.001, 0, 0}, true},       {{0, -20.5, 0}, true},
+      {{0, 0, 25}, true},     {{std::nan(""), 0, 0}, true}, {{0, HUGE_VAL, 0}, true},
   };
   for (const auto& c : cases) {
     Vec3 b{9, 9, 9};

@@ -130,9 +130,9 @@ TEST_F(MagfieldB, TracersBeyondTheMarginAreOut) {
     double x, y;
     bool out;
   } cases[] = {
-      {-10, -10, false}, {809, 609, false}, {400, 300, false},
-      {-10.01, 0, true}, {809.01, 0, true}, {0, -10.01, true},
-      {0, 609.01, true}, {NAN, 300, true},  {400, INFINITY, true},
+      {-10, -10, false}, {809, 609, false},         {400, 300, false},
+      {-10.01, 0, true}, {809.01, 0, true},         {0, -10.01, true},
+      {0, 609.01, true}, {std::nan(""), 300, true}, {400, HUGE_VAL, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(magfield_b::IsOut(Tracer{c.x, c.y}), c.out) << c.x << "," << c.y;

@@ -152,9 +152,9 @@ TEST_F(Magnets, OnlyParticlesBeyondACornerRestartOnTheBorder) {
     double x, y;
     bool beyond;
   } corners[] = {
-      {0, 0, true},      {799, 599, true},  {-5, -5, true},   {900, 700, true},
-      {0, 300, false},   {-5, 300, false},  {400, -9, false}, {800, 300, false},
-      {400, 700, false}, {799, 598, false}, {NAN, 0, false},
+      {0, 0, true},      {799, 599, true},  {-5, -5, true},           {900, 700, true},
+      {0, 300, false},   {-5, 300, false},  {400, -9, false},         {800, 300, false},
+      {400, 700, false}, {799, 598, false}, {std::nan(""), 0, false},
   };
   for (const auto& c : corners) {
     EXPECT_EQ(magnets::BeyondCorner(c.x, c.y), c.beyond) << c.x << "," << c.y;

@@ -2,6 +2,7 @@
 // 16-bit range and wire spheres.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "camera3d/camera.h"
 #include "support/easel_test.h"
@@ -162,8 +163,8 @@ TEST(Projection, ClipsToThe16BitRangeAlongTheLine) {
        {-32768, -16384, 32767, 16383.5}},
       {"wholly outside", {40000, 0, 50000, 10}, false, {}},
       {"outside past a corner", {-40000, 30000, -30000, 40000}, false, {}},
-      {"not a number", {NAN, 0, 1, 1}, false, {}},
-      {"infinite", {0, 0, INFINITY, 1}, false, {}},
+      {"not a number", {std::numeric_limits<double>::quiet_NaN(), 0, 1, 1}, false, {}},
+      {"infinite", {0, 0, std::numeric_limits<double>::infinity(), 1}, false, {}},
   };
   for (const auto& c : cases) {
     ScreenSegment s = c.in;
