@@ -5,20 +5,12 @@ would end it, resumed, and ended with a key after all.
 The frames are counted from EASEL_CHECKSUMS (one line per shown frame, written before the
 program thread rests), and the library says on stderr at which frame a pause holds."""
 
-import os
 import queue
 import re
 import subprocess
-import sys
 import threading
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xhelpers import XServer  # noqa: E402
-
-BUILD = os.environ["EASEL_BUILD_DIR"]
-OUT = os.environ.get("EASEL_E2E_OUT", "/tmp")
-PROGRAM = os.path.join(BUILD, "programs", "attractor")
-TIMEOUT = 30.0
+from xhelpers import PATIENCE, wait_exit, wait_for
 
 
 def lines(path):
@@ -45,7 +37,7 @@ class Stderr:
     def wait_paused(self):
         """The frame number of the next "paused at frame N" line."""
         while True:
-            line = self.lines.get(timeout=TIMEOUT)
+            line = self.lines.get(timeout=PATIENCE)
             m = re.fullmatch(r"easel: paused at frame (\d+)", line)
             if m:
                 return int(m.group(1))
@@ -57,59 +49,37 @@ class Stderr:
         return out
 
 
-def wait_until(what, condition):
-    import time
-    deadline = time.monotonic() + TIMEOUT
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.01)
+def test_pause_step_and_resume(x, launch, tmp_path):
+    sums = str(tmp_path / "timectl.sums")
+    proc = launch("attractor", popen={"stderr": subprocess.PIPE}, EASEL_CHECKSUMS=sums,
+                  EASEL_FPS="60")
+    err = Stderr(proc)
+    wid = x.wait_window("^ATRACTOR$")
+    wait_for(lambda: lines(sums) >= 5, "the first frames")
 
+    x.key(wid, "Scroll_Lock")
+    frame = err.wait_paused()
+    assert lines(sums) == frame, (lines(sums), frame)
+    print(f"paused at frame {frame}")
 
-def main():
-    sums = os.path.join(OUT, f"timectl-{os.getpid()}.sums")
-    with XServer() as x:
-        proc = subprocess.Popen([PROGRAM], stderr=subprocess.PIPE,
-                                env=x.env(EASEL_BACKEND="sdl2", EASEL_CHECKSUMS=sums,
-                                          EASEL_FPS="60"))
-        try:
-            err = Stderr(proc)
-            wid = x.wait_window("^ATRACTOR$")
-            wait_until("the first frames", lambda: lines(sums) >= 5)
+    for key in ("space", "Right", "space"):
+        x.key(wid, key)
+        now = err.wait_paused()
+        assert now == frame + 1, (key, frame, now)
+        assert lines(sums) == now, (lines(sums), now)
+        frame = now
+    print(f"three step keys gave three frames: now at {frame}")
 
-            x.key(wid, "Scroll_Lock")
-            frame = err.wait_paused()
-            assert lines(sums) == frame, (lines(sums), frame)
-            print(f"paused at frame {frame}")
+    # Keys that end attractor, and the speed keys: none reaches the program, and none
+    # gives a frame.
+    x.key(wid, "a", "Escape", "Return", "plus", "minus", "shift+x")
+    x.key(wid, "Scroll_Lock")
+    wait_for(lambda: lines(sums) >= frame + 30 or proc.poll() is not None,
+             "frames after resuming")
+    assert proc.poll() is None, "a key pressed while paused reached the program"
+    assert not [l for l in err.pending() if "paused at" in l]
+    print(f"resumed: {lines(sums)} frames, still running")
 
-            for key in ("space", "Right", "space"):
-                x.key(wid, key)
-                now = err.wait_paused()
-                assert now == frame + 1, (key, frame, now)
-                assert lines(sums) == now, (lines(sums), now)
-                frame = now
-            print(f"three step keys gave three frames: now at {frame}")
-
-            # Keys that end attractor, and the speed keys: none reaches the program, and none
-            # gives a frame.
-            x.key(wid, "a", "Escape", "Return", "plus", "minus", "shift+x")
-            x.key(wid, "Scroll_Lock")
-            wait_until("frames after resuming", lambda: lines(sums) >= frame + 30
-                       or proc.poll() is not None)
-            assert proc.poll() is None, "a key pressed while paused reached the program"
-            assert not [l for l in err.pending() if "paused at" in l]
-            print(f"resumed: {lines(sums)} frames, still running")
-
-            x.key(wid, "space")
-            assert proc.wait(timeout=TIMEOUT) == 0
-            print("a key after resuming ends it as always")
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            if os.path.exists(sums):
-                os.remove(sums)
-
-
-if __name__ == "__main__":
-    main()
+    x.key(wid, "space")
+    assert wait_exit(proc) == 0
+    print("a key after resuming ends it as always")

@@ -14,8 +14,8 @@
 #include "blackhole.h"
 #include "capture.h"
 #include "keyboard.h"
+#include "support/easel_test.h"
 #include "tape.h"
-#include "test_support.h"
 
 namespace easel {
 namespace {
