@@ -83,5 +83,7 @@ your own program in /usr/share/doc/libeasel-dev.")
 # A program built on the static library links what it links: their development packages.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
     "libsdl2-dev, libfreetype-dev, libfontconfig-dev, libgl-dev, libpng-dev, libgif-dev")
+# The faces the text functions look for (as easel-demos has them).
+set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "pkg-config, cmake")
 include(CPack)
