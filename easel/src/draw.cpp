@@ -15,6 +15,31 @@ namespace {
 
 uint32_t namedColours[256] = {};
 
+// EaselRgb's answers in palette modes: the nearest palette entry of each colour value asked
+// for recently, so that a program may call EaselRgb every time it needs a colour instead of
+// keeping a table of its own. Kept under graphicsLock and emptied whenever a palette is loaded.
+class RgbCache {
+ public:
+  void Clear() { entries_.fill(Entry{}); }
+  uint32_t Lookup(uint32_t value, const palette::Rgb* pal, int n) {
+    Entry& e = entries_[(value * 2654435761u) >> (32 - kBits)];
+    if (e.value != value) {
+      e.value = value;
+      e.index = static_cast<uint8_t>(palette::Nearest(pal, n, palette::FromValue(value)));
+    }
+    return e.index;
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  struct Entry {
+    uint32_t value = 0xFFFFFFFFu;  // never a 24-bit colour value
+    uint8_t index = 0;
+  };
+  std::array<Entry, 1 << kBits> entries_;
+};
+RgbCache rgbCache;
+
 raster::Pen CurrentPen() {
   const Library& lib = Lib();
   raster::Pen pen;
@@ -90,6 +115,7 @@ void LoadPalette() {
     for (int i = n; i < 256 && n > 0; ++i) lib.screenLut[i] = lib.screenLut[i % n];
     for (int i = 0; i < 256; ++i)
       namedColours[i] = static_cast<uint32_t>(palette::Nearest(pal, n, palette::kNamed[i]));
+    rgbCache.Clear();
   }
   lib.paletteSize = n;
   RequestRepaint();
@@ -136,8 +162,7 @@ uint32_t EaselRgb(int16_t r, int16_t g, int16_t b) {
   const Library& lib = Lib();
   if (!lib.paletteMode || lib.paletteSize == 0) return value;
   std::lock_guard lock(Lib().graphicsLock);
-  return static_cast<uint32_t>(
-      easel::palette::Nearest(lib.colourTable, lib.paletteSize, easel::palette::FromValue(value)));
+  return easel::rgbCache.Lookup(value, lib.colourTable, lib.paletteSize);
 }
 
 uint32_t EaselMaxColor() {

@@ -58,6 +58,28 @@ TEST_F(Draw, RgbFindsTheNearestEntryAndSpillsGreenIntoBlue) {
   EXPECT_EQ(EaselRgb(0, 300, 0), static_cast<uint32_t>(palette::Nearest(p, 256, spill)));
 }
 
+// EaselRgb remembers its answers; a window opened with another palette must not get the old
+// palette's entries, and every answer must be the nearest entry of the palette in use.
+TEST_F(Draw, RgbAnswersFollowThePaletteInUse) {
+  palette::Rgb p256[256], p16[256];
+  palette::DefaultPalette(3, p256);
+  palette::DefaultPalette(2, p16);
+  const palette::Rgb colours[] = {{173, 216, 230}, {0, 128, 0}, {90, 10, 200}, {255, 255, 0}};
+  for (int round = 0; round < 2; ++round) {  // the second round answers from memory
+    for (const palette::Rgb& c : colours) {
+      EXPECT_EQ(EaselRgb(c.r, c.g, c.b), static_cast<uint32_t>(palette::Nearest(p256, 256, c)));
+    }
+  }
+  EaselClose();
+  Open(2, 6);
+  for (const palette::Rgb& c : colours) {
+    EXPECT_EQ(EaselRgb(c.r, c.g, c.b), static_cast<uint32_t>(palette::Nearest(p16, 16, c)));
+  }
+  EaselClose();
+  Open(9, 6);  // true colour: the value itself
+  EXPECT_EQ(EaselRgb(90, 10, 200), 0xC80A5Au);
+}
+
 TEST_F(Draw, ColourValuesWrapModuloThePaletteSize) {
   EaselSetColor(256);
   EaselPixel(5, 5, 257);

@@ -18,7 +18,7 @@
 //   int16_t page = 0;
 //   while (!EaselKeyHit()) {
 //     EaselSetDrawPage(page);  page = 1 - page;  EaselSetShowPage(page);  EaselClear();
-//     EaselSetColor(EaselColors[250]);
+//     EaselSetColor(EaselColors[EaselWhite]);
 //     EaselCircle(EaselCoord(x), EaselCoord(y), 10);
 //     EaselSleep(10);
 //   }
@@ -58,11 +58,25 @@ int16_t EaselResult();
 
 // The 256 named colours, each the nearest palette index of its fixed RGB colour (palette
 // modes) or that RGB value itself (true colour). All 0 before the first EaselOpen.
-// 12 black, 15 blue, 59 dark grey, 105 green, 122 light blue, 127 grey, 142 magenta, 207 red,
-// 250 white, 253 yellow.
+// The names below index it: EaselSetColor(EaselColors[EaselWhite]).
 extern const uint32_t (&EaselColors)[256];
+enum EaselColorName : int {
+  EaselBlack = 12,       // (0, 0, 0)
+  EaselBlue = 15,        // (0, 0, 255)
+  EaselDarkGrey = 59,    // (84, 84, 84)
+  EaselGreen = 105,      // (0, 128, 0)
+  EaselLightBlue = 122,  // (173, 216, 230)
+  EaselGrey = 127,       // (168, 168, 168)
+  EaselMagenta = 142,    // (255, 0, 255)
+  EaselRed = 207,        // (255, 0, 0)
+  EaselWhite = 250,      // (255, 255, 255)
+  EaselYellow = 253,     // (255, 255, 0)
+};
 
-uint32_t EaselRgb(int16_t r, int16_t g, int16_t b);  // green above 255 spills into blue
+// The colour value of an RGB colour: in palette modes the nearest palette entry, remembered by
+// the library, so calling it for every stroke costs a table look-up. Green above 255 spills
+// into blue.
+uint32_t EaselRgb(int16_t r, int16_t g, int16_t b);
 uint32_t EaselMaxColor();
 void EaselSetColor(uint32_t colour);
 void EaselSetBkColor(uint32_t colour);
