@@ -16,7 +16,6 @@ Summation summation = Summation::kSkipNegligible;
 
 namespace {
 
-constexpr int kLightBlue = 122, kMagenta = 142, kRed = 207, kWhite = 250;  // named colours
 constexpr uint8_t kEscape = 27;
 constexpr int16_t kLabelFont = 3, kLabelSize = 2;  // Arial, 16 pixels
 
@@ -174,13 +173,13 @@ bool Frame() {
   if (buttons == 1) TryAddWall(mouseX, mouseY);
   if (buttons == 2) TryAddParticle(mouseX, mouseY);
 
-  EaselSetColor(EaselColors[kLightBlue]);
+  EaselSetColor(EaselColors[EaselLightBlue]);
   EaselCircle(EaselCoord(attractor.x), EaselCoord(attractor.y), kRingRadius);
-  EaselSetColor(EaselColors[kWhite]);
+  EaselSetColor(EaselColors[EaselWhite]);
   for (int32_t i = 0; i < model.attractorCount; ++i) Draw(model.attractors[i]);
-  EaselSetColor(EaselColors[kRed]);
+  EaselSetColor(EaselColors[EaselRed]);
   for (int32_t i = 0; i < model.wallCount; ++i) Draw(model.walls[i]);
-  EaselSetColor(EaselColors[kWhite]);
+  EaselSetColor(EaselColors[EaselWhite]);
   const bool everyTerm = summation == Summation::kEveryTerm;
   if (!everyTerm) BuildWallGrid();  // the walls stay put for the rest of the frame
   // Each particle moves at once, so the ones after it see it at its new place.
@@ -192,7 +191,7 @@ bool Frame() {
 
   BuildLabel();
   EaselSetTextStyle(kLabelFont, 0, kLabelSize);
-  EaselSetColor(EaselColors[kMagenta]);
+  EaselSetColor(EaselColors[EaselMagenta]);
   EaselTextAt(EaselCoord(mouseX), EaselCoord(mouseY), model.label);
 
   return key != kEscape;

@@ -12,7 +12,6 @@ Model model;
 namespace {
 
 // Named colours (EaselColors indices).
-constexpr int kBlack = 12, kYellow = 253;
 
 void DrawBody(int i) {
   const Body& b = model.bodies[i];
@@ -43,9 +42,9 @@ void Start() {
   EaselSetLineStyle(0, 0, kThickness);
   // The stars start 40 pixels apart, moving in opposite directions across the line between
   // them, a little too fast for a circular orbit: 40 pixels is their closest approach.
-  model.bodies[0] = Body{kStarMass, 320, 240, 2, 0, EaselColors[kYellow]};
+  model.bodies[0] = Body{kStarMass, 320, 240, 2, 0, EaselColors[EaselYellow]};
   DrawBody(0);
-  model.bodies[1] = Body{kStarMass, 320, 200, -2, 0, EaselColors[kYellow]};
+  model.bodies[1] = Body{kStarMass, 320, 200, -2, 0, EaselColors[EaselYellow]};
   DrawBody(1);
   ScatterPlanets();
   for (int i = kStars; i < kBodies; ++i) DrawBody(i);
@@ -83,7 +82,7 @@ bool Frame() {
   // positions from the new velocities.
   Gravity();
 
-  EaselSetBkColor(EaselColors[kBlack]);
+  EaselSetBkColor(EaselColors[EaselBlack]);
   EaselSleep(kPauseMs);
   EaselClear();
   for (int i = 0; i < kBodies; ++i) {

@@ -43,7 +43,7 @@ bool Frame() {
   const double cx = EaselMaxX() / 2.0, cy = EaselMaxY() / 2.0;
   for (Particle& p : model.particles) {
     MoveParticle(p, cx, cy);
-    EaselSetColor(EaselColors[250]);
+    EaselSetColor(EaselColors[EaselWhite]);
     EaselCircle(EaselCoord(p.x), EaselCoord(p.y), kRadius);
   }
   EaselSleep(kPauseMs);

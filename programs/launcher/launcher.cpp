@@ -73,8 +73,9 @@ void Text(int16_t x, int16_t y, int16_t font, int16_t size, uint32_t colour, con
 void Draw() {
   EaselSetDrawPage(model.page);
   EaselClear();
-  const uint32_t white = EaselColors[250], grey = EaselColors[127], dark = EaselColors[59];
-  const uint32_t lightBlue = EaselColors[122], yellow = EaselColors[253];
+  const uint32_t white = EaselColors[EaselWhite], grey = EaselColors[EaselGrey],
+                 dark = EaselColors[EaselDarkGrey];
+  const uint32_t lightBlue = EaselColors[EaselLightBlue], yellow = EaselColors[EaselYellow];
   const int16_t right = EaselMaxX();
   Text(16, 12, kArial | kBold, 24, yellow, "easel demos");
   Text(200, 18, kArial, 14, grey, kHint);

@@ -42,13 +42,13 @@ bool Frame() {
   model.terminalB = {2, 0, 0};
   EaselSetLineStyle(0, 0, kThickness);
 
-  EaselSetColor(EaselColors[127]);  // grey
+  EaselSetColor(EaselColors[EaselGrey]);
   DrawWireSphere(model.camera, model.terminalA, kSphereRadius);
   DrawWireSphere(model.camera, model.terminalB, kSphereRadius);
   DrawLine3D(model.camera, model.terminalA, model.terminalA + kRod);
   DrawLine3D(model.camera, model.terminalB, model.terminalB + kRod);
 
-  EaselSetColor(EaselColors[253]);  // yellow
+  EaselSetColor(EaselColors[EaselYellow]);
   MakeBolt(model.terminalA, model.terminalB, model.bolt);
   for (int k = 0; k < kBoltSegments; ++k)
     DrawLine3D(model.camera, model.bolt[k], model.bolt[k + 1]);

@@ -60,9 +60,6 @@ void Start() {
     p.charge = RandomInt(2) == 0 ? -1 : 1;
   }
   FindPositivePoles();
-  // The colour depends on i only through i mod 80 (the red byte repeats every 4 tracers), and
-  // the palette never changes while the window is open: look each one up once.
-  for (int i = 0; i < 80; ++i) model.tracerColours[i] = TracerColour(i);
 }
 
 bool Field(Vec3 p, Vec3& b) {
@@ -101,7 +98,7 @@ void StepTracer(int i) {
   if (Field(p, b)) Rebirth(t);
   const double length = std::sqrt(camera3d::Dot(b, b));
   if (length != 0) model.segmentScale = kHalfStroke / length;
-  EaselSetColor(model.tracerColours[i % 80]);
+  EaselSetColor(TracerColour(i));
   DrawLine3D(model.camera, p - model.segmentScale * b, p + model.segmentScale * b);
   t.x += kMoveFactor * b.x;
   t.y += kMoveFactor * b.y;
@@ -112,11 +109,11 @@ bool Frame() {
   for (int i = 0; i < kTracers; ++i) StepTracer(i);
 
   for (const SpacePole& pole : model.spacePoles) {
-    EaselSetColor(pole.charge > 0 ? EaselColors[207] : EaselColors[15]);  // red, blue
+    EaselSetColor(pole.charge > 0 ? EaselColors[EaselRed] : EaselColors[EaselBlue]);  // red, blue
     camera3d::DrawWireSphere(model.camera, CentreOf(pole), kPoleRadius);
   }
 
-  EaselSetColor(EaselColors[59]);  // dark grey
+  EaselSetColor(EaselColors[EaselDarkGrey]);
   for (int a = -kHatch; a <= kHatch; ++a) {
     for (int b = -kHatch; b <= kHatch; ++b) {
       DrawLine3D(model.camera, {static_cast<double>(a), static_cast<double>(b), -kCube},

@@ -46,7 +46,6 @@ struct Model {
   int32_t positivePoles[kPoles];  // indices of the +1 poles, ascending
   int32_t positiveCount;          // at least 1
   double segmentScale;            // kept from one tracer to the next when the field is zero
-  uint32_t tracerColours[80];     // the tracer colours, which repeat every 80 tracers
 };
 extern Model model;
 

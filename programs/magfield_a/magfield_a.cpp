@@ -12,7 +12,6 @@ namespace magfield_a {
 Model model;
 
 namespace {
-constexpr int kGrey = 127, kWhite = 250, kRed = 207;  // named colours
 const double kDampingFactor = std::exp(-kDampingRate * kSubstep);
 
 // Keeps a velocity component within the collision limit.
@@ -21,7 +20,7 @@ double Limit(double v) {
 }
 
 void DrawField() {
-  EaselSetColor(EaselColors[kGrey]);
+  EaselSetColor(EaselColors[EaselGrey]);
   for (int g = 0; g <= EaselMaxY() / kGridSpacing; ++g) {
     for (int col = 0; col <= EaselMaxX() / kGridSpacing; ++col) {
       const double px = kGridSpacing * col, py = kGridSpacing * g;
@@ -33,7 +32,7 @@ void DrawField() {
 }
 
 void DrawPole(const Pole& p) {
-  EaselSetColor(p.charge > 0 ? EaselColors[kWhite] : EaselColors[kRed]);
+  EaselSetColor(p.charge > 0 ? EaselColors[EaselWhite] : EaselColors[EaselRed]);
   EaselCircle(EaselCoord(p.x), EaselCoord(p.y), static_cast<uint16_t>(kRadius));
   char label[32];
   std::snprintf(label, sizeof label, "%.0f", p.charge);

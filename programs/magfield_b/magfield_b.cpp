@@ -12,7 +12,6 @@ namespace magfield_b {
 Model model;
 
 namespace {
-constexpr int kWhite = 250;  // named colour
 
 void ReadMouse() {
   const uint16_t buttons = EaselMouseButtons();
@@ -32,7 +31,7 @@ uint8_t ReadKey() {
 }
 
 void DrawLabels() {
-  EaselSetColor(EaselColors[kWhite]);
+  EaselSetColor(EaselColors[EaselWhite]);
   EaselSetTextStyle(0, 0, 3);  // Courier New, 24 pixels
   EaselSetTextAlign(1, 1);     // centred, bottom of the text on the point
   for (const Pole& p : model.poles) {
@@ -50,7 +49,6 @@ void Start() {
   // All tracers start at (0, 0): at first they move as one point, until they are reborn one
   // by one at the +1 poles.
   for (Tracer& t : model.tracers) t = Tracer{0, 0};
-  for (uint32_t& s : model.shades) s = kUnknownShade;
   model.key = 0;
 }
 
@@ -117,11 +115,7 @@ int16_t ShadeLevel(double f) {
 }
 
 uint32_t ShadeColour(int16_t v) {
-  // The level is never negative (it comes from a length); anything else is looked up directly.
-  if (v < 0) return EaselRgb(v, v, 0);
-  uint32_t& shade = model.shades[v];
-  if (shade == kUnknownShade) shade = EaselRgb(v, v, 0);
-  return shade;
+  return EaselRgb(v, v, 0);
 }
 
 void StepTracer(int i) {

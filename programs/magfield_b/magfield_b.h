@@ -20,7 +20,6 @@ constexpr double kHalfStroke = 5;     // stroke half-length factor: 10 pixels in
 constexpr double kShadeFactor = 5;    // shade level = kShadeFactor * kHalfStroke / |B|
 constexpr double kStep = 0.01 * 128;  // 1.28 pixels a frame along the field
 constexpr double kFarAway = 1e32;     // start of the nearest-pole search
-constexpr int kShades = 32768;        // every stroke shade level a 16-bit value can hold
 constexpr uint8_t kSpace = ' ', kEscape = 27;
 
 struct Pole {
@@ -39,12 +38,8 @@ struct Model {
   Tracer tracers[kTracers];
   int16_t page;  // the page to draw into next
   uint8_t key;   // the key read this frame, 0 when none
-  // The palette entry of each shade level, looked up on first use (the palette never changes
-  // while the window is open); kUnknownShade until then.
-  uint32_t shades[kShades];
 };
 extern Model model;
-constexpr uint32_t kUnknownShade = 0xFFFFFFFF;
 
 void Start();  // opens the window, seeds and places the poles; every tracer at (0, 0)
 bool Frame();  // one frame; false once Escape has been read

@@ -11,12 +11,11 @@ namespace magnets {
 Model model;
 
 namespace {
-constexpr int kLightBlue = 122, kGrey = 127, kWhite = 250;  // named colours
 
 void DrawLabels() {
   EaselSetTextStyle(0, 0, 2);  // Courier New, 16 pixels
   EaselSetTextAlign(1, 1);     // centred, bottom of the text on the point
-  EaselSetColor(EaselColors[kWhite]);
+  EaselSetColor(EaselColors[EaselWhite]);
   EaselTextAt(EaselCoord(model.northX + kLabelDx), EaselCoord(model.northY + kLabelDy), "N");
   EaselTextAt(EaselCoord(model.southX + kLabelDx), EaselCoord(model.southY + kLabelDy), "S");
 }
@@ -102,9 +101,9 @@ void DrawPattern() {
       const double length = kPatternStroke * (1 + k) / magnitude;
       bx *= length;
       by *= length;
-      EaselSetColor(EaselColors[kLightBlue]);
+      EaselSetColor(EaselColors[EaselLightBlue]);
       EaselLine(EaselCoord(px), EaselCoord(py), EaselCoord(px + bx), EaselCoord(py + by));
-      EaselPixel(EaselCoord(px + bx), EaselCoord(py + by), EaselColors[kGrey]);  // the head
+      EaselPixel(EaselCoord(px + bx), EaselCoord(py + by), EaselColors[EaselGrey]);  // the head
     }
   }
 }

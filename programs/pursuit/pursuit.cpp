@@ -9,15 +9,10 @@ namespace pursuit {
 
 Model model;
 
-namespace {
-constexpr int kGreen = 105, kLightBlue = 122, kRed = 207, kYellow = 253;  // named colours
-}  // namespace
-
 void Start() {
   int16_t driver = 3, mode = 6;  // 256 colours, 800 x 600
   EaselOpen(driver, mode, "RACHETE DE URMARIRE");
   model = Model{};  // page 0, no updates yet, every missile inactive, trails at (0, 0)
-  for (int k = 0; k < kTrailLength; ++k) model.trailColours[k] = EaselRgb(0, TrailGreen(k), 0);
 }
 
 int Launch(double x, double y) {
@@ -58,12 +53,16 @@ int16_t TrailGreen(int k) {
   return static_cast<int16_t>(std::nearbyint((kTrailLength - k) * 255.0 / kTrailLength));
 }
 
+uint32_t TrailColour(int k) {
+  return EaselRgb(0, TrailGreen(k), 0);
+}
+
 void UpdateMissile(int i, double mouseX, double mouseY) {
   Missile& m = model.missiles[i];
   const double bearing = BearingOf(m.targetX - m.x, m.targetY - m.y);  // from before the move
   Fly(m, bearing);
 
-  EaselSetColor(EaselColors[kGreen]);
+  EaselSetColor(EaselColors[EaselGreen]);
   EaselCircle(EaselCoord(m.x), EaselCoord(m.y), kBodyRadius);
 
   // The trail: the newest point always follows the missile; the older ones shift along only
@@ -74,19 +73,19 @@ void UpdateMissile(int i, double mouseX, double mouseY) {
     for (int k = kTrailLength - 1; k >= 1; --k) trail[k] = trail[k - 1];
   }
   for (int k = kTrailLength - 1; k >= 0; --k) {  // oldest first, so the newest lies on top
-    EaselSetColor(model.trailColours[k]);
+    EaselSetColor(TrailColour(k));
     EaselCircle(EaselCoord(trail[k].x), EaselCoord(trail[k].y), kTrailRadius);
   }
   // Only the count modulo kTrailEvery matters; keeping it small means it can never overflow.
   model.updateCount = (model.updateCount + 1) % kTrailEvery;
 
-  EaselSetColor(EaselColors[kRed]);
+  EaselSetColor(EaselColors[EaselRed]);
   EaselLine(EaselCoord(m.x), EaselCoord(m.y), EaselCoord(m.x + kLineLength * std::cos(m.heading)),
             EaselCoord(m.y + kLineLength * std::sin(m.heading)));
-  EaselSetColor(EaselColors[kYellow]);
+  EaselSetColor(EaselColors[EaselYellow]);
   EaselLine(EaselCoord(m.x), EaselCoord(m.y), EaselCoord(m.x + kLineLength * std::cos(bearing)),
             EaselCoord(m.y + kLineLength * std::sin(bearing)));
-  EaselSetColor(EaselColors[kLightBlue]);
+  EaselSetColor(EaselColors[EaselLightBlue]);
   EaselCircle(EaselCoord(mouseX), EaselCoord(mouseY), kTargetRadius);
 }
 

@@ -39,7 +39,6 @@ struct Point {
 struct Model {
   Missile missiles[kMissiles];
   Point trail[kMissiles][kTrailLength];  // entry 0 newest
-  uint32_t trailColours[kTrailLength];   // green fading with age, resolved once at start
   int16_t page;                          // the page drawn into this frame
   int32_t updateCount;                   // missile updates of all missiles, modulo kTrailEvery
   uint32_t previousButtons;
@@ -58,6 +57,8 @@ double Steer(double heading, double bearing);
 void Fly(Missile& m, double bearing);
 // Green level of trail entry k: 255 for the newest, fading to 3 for the oldest.
 int16_t TrailGreen(int k);
+// The colour of trail entry k: that green.
+uint32_t TrailColour(int k);
 // One update of missile i: flies it, advances and draws its trail, heading, bearing and the
 // target marker at the pointer (mouseX, mouseY).
 void UpdateMissile(int i, double mouseX, double mouseY);

@@ -13,7 +13,6 @@ Model model;
 namespace {
 
 // Named colours (EaselColors indices).
-constexpr int kYellow = 253, kRed = 207, kGreen = 105;
 
 // The present neighbour of soldier i that overlaps it (closer than the two radii, but not on
 // the very same spot) and has the highest index, or -1; d is set to its distance. When several
@@ -39,14 +38,14 @@ void Draw() {
   for (const Soldier& s : model.soldiers) {
     if (s.present != 1) continue;
     const int16_t x = EaselCoord(s.x), y = EaselCoord(s.y);
-    EaselSetColor(EaselColors[kYellow]);
+    EaselSetColor(EaselColors[EaselYellow]);
     EaselCircle(x, y, static_cast<uint16_t>(s.radius));
     if (s.selected == 1) {
-      EaselSetColor(EaselColors[kRed]);
+      EaselSetColor(EaselColors[EaselRed]);
       EaselCircle(x, y, static_cast<uint16_t>(s.radius + kRingGap));
     }
     if (s.moving == 1) {
-      EaselSetColor(EaselColors[kGreen]);
+      EaselSetColor(EaselColors[EaselGreen]);
       EaselLine(x, y, EaselCoord(s.targetX), EaselCoord(s.targetY));
     }
   }
@@ -175,7 +174,7 @@ bool Frame() {
   }
   if (model.dragging == 1) {
     if (model.buttons != 0) {
-      EaselSetColor(EaselColors[kYellow]);
+      EaselSetColor(EaselColors[EaselYellow]);
       EaselRect(EaselCoord(model.anchorX), EaselCoord(model.anchorY), EaselCoord(model.mouseX),
                 EaselCoord(model.mouseY));
     } else {

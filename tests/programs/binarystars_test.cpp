@@ -16,8 +16,6 @@ using binarystars::Body;
 using binarystars::model;
 using easel::test::PagePixel;
 
-constexpr int kYellow = 253;
-
 class Binarystars : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,8 +56,8 @@ TEST_F(Binarystars, Opens640By480WithTheStarsAndTwentyRandomPlanets) {
   EXPECT_EQ(b.x, 320);
   EXPECT_EQ(b.y, 200);
   EXPECT_EQ(b.vx, -2);
-  EXPECT_EQ(a.colour, EaselColors[kYellow]);
-  EXPECT_EQ(b.colour, EaselColors[kYellow]);
+  EXPECT_EQ(a.colour, EaselColors[EaselYellow]);
+  EXPECT_EQ(b.colour, EaselColors[EaselYellow]);
   for (int i = binarystars::kStars; i < binarystars::kBodies; ++i) {
     const Body& p = model.bodies[i];
     EXPECT_EQ(p.x, std::floor(p.x));
@@ -185,7 +183,7 @@ TEST_F(Binarystars, DrawsThickRingsAndShowsEachFrameWhenItIsDone) {
   EXPECT_TRUE(binarystars::Frame());
   easel::headless::Sync();
   EXPECT_EQ(easel::headless::ScreenPixel(108, 100), 0u);
-  const uint32_t yellow = EaselColors[kYellow];
+  const uint32_t yellow = EaselColors[EaselYellow];
   for (int x : {107, 108, 109, 91, 92, 93}) EXPECT_EQ(PagePixel(0, x, 100), yellow) << x;
   for (int x : {100, 105, 111}) EXPECT_EQ(PagePixel(0, x, 100), 0u) << x;  // a ring, 3 wide
   EXPECT_EQ(PagePixel(0, 100, 108), yellow);

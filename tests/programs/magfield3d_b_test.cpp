@@ -259,7 +259,7 @@ TEST_F(MagField3dB, TracerColoursComeFromTheWrappedRedByte) {
     EXPECT_EQ(magfield3d_b::TracerColour(c.i), EaselRgb(c.red, c.green, 64)) << c.i;
   }
   for (int i = 0; i < magfield3d_b::kTracers; ++i) {
-    ASSERT_EQ(model.tracerColours[i % 80], magfield3d_b::TracerColour(i)) << i;
+    ASSERT_EQ(magfield3d_b::TracerColour(i % 80), magfield3d_b::TracerColour(i)) << i;
   }
   std::set<uint32_t> firstFour;
   for (int i = 0; i < 4; ++i) firstFour.insert(magfield3d_b::TracerColour(i));
@@ -290,7 +290,8 @@ TEST_F(MagField3dB, AFrameShowsPolesHatchingAndTracers) {
   EXPECT_GT(count(kDarkGrey, 0, 400, 799, 599), 5000);
   EXPECT_EQ(count(kDarkGrey, 0, 0, 799, 380), 0);
   // Tracers in their colours.
-  std::set<uint32_t> tracerColours(std::begin(model.tracerColours), std::end(model.tracerColours));
+  std::set<uint32_t> tracerColours;
+  for (int i = 0; i < 80; ++i) tracerColours.insert(magfield3d_b::TracerColour(i));
   int tracerPixels = 0;
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 800; ++x) tracerPixels += tracerColours.count(PagePixel(0, x, y)) > 0;

@@ -1,5 +1,5 @@
 // magfield_b: pole placement, the field and its capture rule, rebirth, stroke shades, the mouse
-// and keys, page order, the cached shades against a plain frame, and input that must not
+// and keys, page order, the program's frames against a plain frame, and input that must not
 // break it.
 #include "magfield_b.h"
 
@@ -243,7 +243,6 @@ TEST_F(MagfieldB, StrokeShadesFallWithTheFieldAndTheGreenSpillsIntoBlueAbove255)
   EXPECT_EQ(EaselRgb(256, 256, 0), 0u);
   for (int16_t v : {0, 1, 25, 100, 200, 255, 256, 300, 511, 4000, 32767}) {
     EXPECT_EQ(magfield_b::ShadeColour(v), EaselRgb(v, v, 0)) << v;
-    EXPECT_EQ(model.shades[v], EaselRgb(v, v, 0)) << v;  // remembered
   }
 
   // A single +1 pole: the level is 25 times the distance. Yellow at 10.2 pixels, gone at 10.24.
@@ -405,7 +404,7 @@ void PlainFrame() {
     t.x += 1.28 / b * bx;
     t.y += 1.28 / b * by;
   }
-  EaselSetColor(EaselColors[250]);
+  EaselSetColor(EaselColors[EaselWhite]);
   EaselSetTextStyle(0, 0, 3);
   EaselSetTextAlign(1, 1);
   for (const Pole& p : model.poles) {

@@ -62,7 +62,7 @@ TEST_F(Pursuit, TrailFadesFromBrightGreenToNearlyBlack) {
   } cases[] = {{0, 255}, {1, 252}, {2, 250}, {30, 178}, {50, 128}, {70, 76}, {90, 26}, {99, 3}};
   for (const auto& c : cases) {
     EXPECT_EQ(pursuit::TrailGreen(c.k), c.green) << "k " << c.k;
-    EXPECT_EQ(model.trailColours[c.k], EaselRgb(0, c.green, 0)) << "k " << c.k;
+    EXPECT_EQ(pursuit::TrailColour(c.k), EaselRgb(0, c.green, 0)) << "k " << c.k;
   }
 }
 
@@ -268,14 +268,15 @@ TEST_F(Pursuit, AFrameDrawsBodyTrailLinesAndMarkerOnTheHiddenPage) {
       for (int x = 350; x < 450; ++x) n += PagePixel(1, x, y) == colour;
     return n;
   };
-  EXPECT_GT(count(EaselColors[207]), 10);  // heading, red
-  EXPECT_GT(count(EaselColors[253]), 10);  // bearing, yellow
-  EXPECT_GT(count(model.trailColours[0]), 5);
-  EXPECT_EQ(PagePixel(1, 410, 300), EaselColors[122]);  // the marker, light blue, drawn last
-  EXPECT_EQ(PagePixel(1, 400, 290), EaselColors[122]);
+  EXPECT_GT(count(EaselColors[EaselRed]), 10);     // heading, red
+  EXPECT_GT(count(EaselColors[EaselYellow]), 10);  // bearing, yellow
+  EXPECT_GT(count(pursuit::TrailColour(0)), 5);
+  EXPECT_EQ(PagePixel(1, 410, 300),
+            EaselColors[EaselLightBlue]);  // the marker, light blue, drawn last
+  EXPECT_EQ(PagePixel(1, 400, 290), EaselColors[EaselLightBlue]);
   // The unwritten trail entries lie at the top-left corner; the newest of them on top.
-  EXPECT_EQ(PagePixel(1, 3, 0), model.trailColours[2]);
-  EXPECT_EQ(PagePixel(1, 0, 3), model.trailColours[2]);
+  EXPECT_EQ(PagePixel(1, 3, 0), pursuit::TrailColour(2));
+  EXPECT_EQ(PagePixel(1, 0, 3), pursuit::TrailColour(2));
 
   ASSERT_TRUE(pursuit::Frame());  // shows page 1
   easel::headless::Sync();

@@ -19,8 +19,6 @@ using easel::test::PagePixel;
 using troops::model;
 using troops::Soldier;
 
-constexpr int kYellow = 253, kRed = 207, kGreen = 105;
-
 class Troops : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -190,8 +188,8 @@ TEST_F(Troops, ADragSelectsTheSoldiersInsideItEdgesIncluded) {
     const int drawn = model.page;
     Mouse(MsgKind::kMouseMove, drag.toX, drag.toY, 1);
     EXPECT_TRUE(troops::Frame());
-    EXPECT_EQ(PagePixel(drawn, 150, drag.fromY), EaselColors[kYellow]);
-    EXPECT_EQ(PagePixel(drawn, drag.fromX, 130), EaselColors[kYellow]);
+    EXPECT_EQ(PagePixel(drawn, 150, drag.fromY), EaselColors[EaselYellow]);
+    EXPECT_EQ(PagePixel(drawn, drag.fromX, 130), EaselColors[EaselYellow]);
     EXPECT_EQ(Selected(), std::vector<int>{6});
     Mouse(MsgKind::kMouseUp, drag.toX, drag.toY, 0);
     EXPECT_TRUE(troops::Frame());
@@ -336,16 +334,16 @@ TEST_F(Troops, DrawsBodiesSelectionRingsAndLinesToTheTargets) {
   Place(1, 200, 100);
   const int drawn = model.page;
   EXPECT_TRUE(troops::Frame());
-  EXPECT_EQ(PagePixel(drawn, 104, 100), EaselColors[kYellow]);  // body, radius 4
-  EXPECT_EQ(PagePixel(drawn, 100, 100), EaselColors[kGreen]);   // the line starts inside it
+  EXPECT_EQ(PagePixel(drawn, 104, 100), EaselColors[EaselYellow]);  // body, radius 4
+  EXPECT_EQ(PagePixel(drawn, 100, 100), EaselColors[EaselGreen]);   // the line starts inside it
   EXPECT_EQ(PagePixel(drawn, 102, 100), 0u);
-  EXPECT_EQ(PagePixel(drawn, 106, 100), EaselColors[kRed]);  // selection ring, radius 6
-  EXPECT_EQ(PagePixel(drawn, 100, 140), EaselColors[kGreen]);
-  EXPECT_EQ(PagePixel(drawn, 100, 160), EaselColors[kGreen]);  // the line reaches the target
-  EXPECT_EQ(PagePixel(drawn, 196, 100), EaselColors[kYellow]);
+  EXPECT_EQ(PagePixel(drawn, 106, 100), EaselColors[EaselRed]);  // selection ring, radius 6
+  EXPECT_EQ(PagePixel(drawn, 100, 140), EaselColors[EaselGreen]);
+  EXPECT_EQ(PagePixel(drawn, 100, 160), EaselColors[EaselGreen]);  // the line reaches the target
+  EXPECT_EQ(PagePixel(drawn, 196, 100), EaselColors[EaselYellow]);
   EXPECT_EQ(PagePixel(drawn, 206, 100), 0u);  // not selected: no ring
   // A soldier on its target still has its (zero-length) line: the centre pixel is green.
-  EXPECT_EQ(PagePixel(drawn, 200, 100), EaselColors[kGreen]);
+  EXPECT_EQ(PagePixel(drawn, 200, 100), EaselColors[EaselGreen]);
   // The frame after shows this page; the next draw page was cleared first.
   EXPECT_EQ(model.page, 1 - drawn);
   EXPECT_TRUE(troops::Frame());
@@ -357,7 +355,7 @@ TEST_F(Troops, DrawsBodiesSelectionRingsAndLinesToTheTargets) {
   EXPECT_TRUE(troops::Frame());
   EXPECT_EQ(model.page, 1 - drawn);
   EXPECT_EQ(PagePixel(drawn, 196, 100), 0u);
-  EXPECT_EQ(PagePixel(drawn, 296, 100), EaselColors[kYellow]);
+  EXPECT_EQ(PagePixel(drawn, 296, 100), EaselColors[EaselYellow]);
 }
 
 TEST_F(Troops, AnyMouseStateAndPositionKeepsEveryoneFinite) {
@@ -390,7 +388,7 @@ TEST_F(Troops, AnyMouseStateAndPositionKeepsEveryoneFinite) {
   Mouse(MsgKind::kMouseWheel, 65535, 65535, 1);
   EXPECT_TRUE(troops::Frame());
   EXPECT_EQ(model.dragging, 1);
-  EXPECT_EQ(PagePixel(1 - model.page, 400, 10), EaselColors[kYellow]);
+  EXPECT_EQ(PagePixel(1 - model.page, 400, 10), EaselColors[EaselYellow]);
 }
 
 TEST_F(Troops, AnyKeyOrTheCloseBoxEndsTheProgram) {
