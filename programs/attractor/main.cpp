@@ -1,8 +1,0 @@
-#include "attractor.h"
-
-int main() {
-  attractor::Start();
-  while (attractor::Frame()) {
-  }
-  attractor::End();
-}

@@ -1,8 +1,0 @@
-#include "binarystars.h"
-
-int main() {
-  binarystars::Start();
-  while (binarystars::Frame()) {
-  }
-  binarystars::End();
-}

@@ -1,8 +1,0 @@
-#include "blackhole.h"
-
-int main() {
-  blackhole::Start();
-  while (blackhole::Frame()) {
-  }
-  blackhole::End();
-}

@@ -1,8 +1,0 @@
-#include "galaxies.h"
-
-int main() {
-  galaxies::Start();
-  while (galaxies::Frame()) {
-  }
-  galaxies::End();
-}

@@ -1,8 +1,0 @@
-#include "launcher.h"
-
-int main() {
-  launcher::Start();
-  while (launcher::Frame()) {
-  }
-  launcher::End();
-}

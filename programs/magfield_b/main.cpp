@@ -1,8 +1,0 @@
-#include "magfield_b.h"
-
-int main() {
-  magfield_b::Start();
-  while (magfield_b::Frame()) {
-  }
-  magfield_b::End();
-}

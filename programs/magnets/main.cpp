@@ -1,8 +1,0 @@
-#include "magnets.h"
-
-int main() {
-  magnets::Start();
-  while (magnets::Frame()) {
-  }
-  magnets::End();
-}

@@ -1,8 +1,0 @@
-#include "pursuit.h"
-
-int main() {
-  pursuit::Start();
-  while (pursuit::Frame()) {
-  }
-  pursuit::End();
-}

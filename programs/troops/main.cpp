@@ -1,8 +1,0 @@
-#include "troops.h"
-
-int main() {
-  troops::Start();
-  while (troops::Frame()) {
-  }
-  troops::End();
-}
