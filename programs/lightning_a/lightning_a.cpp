@@ -126,7 +126,12 @@ void DrawScene() {
 
 bool Frame() {
   model.yaw += kAutoTurn;
-  Steer(EaselMouseX(), EaselMouseY(), EaselMouseButtons(), Held(EaselVkUp), Held(EaselVkDown));
+  const uint16_t mouseX = EaselMouseX();
+  const uint16_t mouseY = EaselMouseY();
+  const uint16_t buttons = EaselMouseButtons();
+  const bool nearer = Held(EaselVkUp);
+  const bool farther = Held(EaselVkDown);
+  Steer(mouseX, mouseY, buttons, nearer, farther);
   model.terminalA = kTerminalA;
   model.terminalB = kTerminalB;
   MakeBolt(model.terminalA, model.terminalB, model.bolt);

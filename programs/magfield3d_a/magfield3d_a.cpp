@@ -199,8 +199,14 @@ void DrawFrame() {
 }
 
 bool Frame() {
-  Steer(EaselMouseX(), EaselMouseY(), EaselMouseButtons(), Held(EaselVkUp), Held(EaselVkDown),
-        Held(EaselVkLeft), Held(EaselVkRight));
+  const uint16_t mouseX = EaselMouseX();
+  const uint16_t mouseY = EaselMouseY();
+  const uint16_t buttons = EaselMouseButtons();
+  const bool up = Held(EaselVkUp);
+  const bool down = Held(EaselVkDown);
+  const bool left = Held(EaselVkLeft);
+  const bool right = Held(EaselVkRight);
+  Steer(mouseX, mouseY, buttons, up, down, left, right);
   DrawFrame();
   glFlush();
   EaselUpdate(2);
