@@ -10,9 +10,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,7 @@
 #include "gl.h"
 #include "keyboard.h"
 #include "mouse.h"
+#include "strip.h"
 #include "tape.h"
 #include "text.h"
 #include "timectl.h"
@@ -107,6 +110,99 @@ void FreePages() {
   }
 }
 
+// The content's place in a window of the given size.
+view::Geometry ViewGeometry(int windowWidth, int windowHeight) {
+  const Library& lib = Lib();
+  return view::Fit(lib.viewPageWidth, lib.viewPageHeight, lib.viewStripHeight, windowWidth,
+                   windowHeight, !lib.viewFullscreen);
+}
+
+// Copies the shown page, with the strip below it, enlarged into the window.
+void PaintView() {
+  Library& lib = Lib();
+  strip::Look look;
+  if (lib.viewStripHeight > 0) {
+    const timectl::Snapshot time = timectl::State();
+    look.paused = time.paused;
+    look.speed = time.speed;
+    look.fullscreen = lib.viewFullscreen;
+    look.help = lib.helpShown;
+  }
+  Frame frame;
+  std::lock_guard lock(lib.graphicsLock);
+  if (!lib.backend->LockFrame(&frame)) return;
+  if (frame.width != lib.geometry.windowWidth || frame.height != lib.geometry.windowHeight) {
+    lib.geometry = ViewGeometry(frame.width, frame.height);  // the window changed size
+  }
+  const int w = lib.width, h = lib.height;
+  const size_t contentSize = static_cast<size_t>(w) * static_cast<size_t>(h + lib.viewStripHeight);
+  if (lib.content.size() != contentSize) lib.content.assign(contentSize, 0);
+  const int page = lib.showPage.load(std::memory_order_relaxed);
+  if (lib.paletteMode) {
+    raster::ToRgb(raster::Surface8{lib.pages8[page].data(), w, h, w}, lib.screenLut,
+                  lib.content.data(), w);
+  } else {
+    raster::ToRgb(raster::Surface32{lib.pages32[page].data(), w, h, w}, lib.content.data(), w);
+  }
+  if (lib.viewStripHeight > 0) {
+    strip::Draw(lib.content.data() + static_cast<size_t>(w) * static_cast<size_t>(h), w, w, look);
+  }
+  view::Compose(lib.geometry, lib.content.data(), w, frame.pixels, frame.pitch);
+  lib.backend->UnlockFrame();
+}
+
+// A press on a button of the strip (window thread).
+void StripPress(strip::Button button) {
+  Library& lib = Lib();
+  switch (button) {
+    case strip::Button::kPlayPause:
+      timectl::TogglePause();
+      break;
+    case strip::Button::kStep:
+      timectl::Step();
+      break;
+    case strip::Button::kSlower:
+      timectl::SetSpeed(timectl::State().speed - 1);
+      break;
+    case strip::Button::kFaster:
+      timectl::SetSpeed(timectl::State().speed + 1);
+      break;
+    case strip::Button::kScreenshot:
+      capture::PrintScreen();
+      break;
+    case strip::Button::kFullscreen:
+      lib.viewFullscreen = !lib.viewFullscreen;
+      lib.geometry.windowWidth = -1;  // laid out again at the next repaint
+      if (lib.backend->SetFullscreen != nullptr) lib.backend->SetFullscreen(lib.viewFullscreen);
+      break;
+    case strip::Button::kHelp:
+      lib.helpShown = !lib.helpShown;
+      break;
+    case strip::Button::kNone:
+      return;
+  }
+  RequestRepaint();
+}
+
+// A mouse message in a viewed window: on the page it reaches the mouse module in page
+// coordinates; on the borders it is outside the client area, as if beyond the window.
+void DispatchViewMouse(Message m) {
+  Library& lib = Lib();
+  if (m.kind == MsgKind::kMouseWheel) {  // screen coordinates, not the window's
+    mouse::OnMessage(m);
+    return;
+  }
+  int x = 0, y = 0;
+  const view::Area area = view::Locate(lib.geometry, m.x, m.y, &x, &y);
+  if (area == view::Area::kStrip && m.kind == MsgKind::kMouseDown) {
+    StripPress(strip::At(x, y, lib.viewPageWidth));
+  }
+  if (area != view::Area::kPage) return;
+  m.x = x;
+  m.y = y;
+  mouse::OnMessage(m);
+}
+
 // Copies the shown page to the window.
 void Paint() {
   Library& lib = Lib();
@@ -114,6 +210,10 @@ void Paint() {
   const bool timed = stats.enabled.load(std::memory_order_relaxed);
   const uint64_t start = timed ? NowNs() : 0;
   Frame frame;
+  if (lib.viewOn) {
+    PaintView();
+    return;
+  }
   {
     std::lock_guard lock(lib.graphicsLock);
     if (!lib.backend->LockFrame(&frame)) return;
@@ -138,13 +238,21 @@ void Dispatch(const Message& m) {
   switch (m.kind) {
     // The time control sees every key first and keeps the ones that are its own.
     case MsgKind::kKeyDown:
-      if (timectl::OnKeyDown(m.vk) == timectl::KeyAction::kPass) keyboard::OnKeyDown(m.vk, m.mods);
+      if (timectl::OnKeyDown(m.vk) == timectl::KeyAction::kPass) {
+        keyboard::OnKeyDown(m.vk, m.mods);
+      } else if (Lib().viewStripHeight > 0) {
+        RequestRepaint();  // the strip shows the pause and the speed
+      }
       break;
     case MsgKind::kKeyUp:
       if (timectl::OnKeyUp(m.vk) == timectl::KeyAction::kPass) keyboard::OnKeyUp(m.vk);
       break;
     case MsgKind::kChar:
-      if (timectl::OnChar(m.code) == timectl::KeyAction::kPass) keyboard::OnChar(m.code, m.mods);
+      if (timectl::OnChar(m.code) == timectl::KeyAction::kPass) {
+        keyboard::OnChar(m.code, m.mods);
+      } else if (Lib().viewStripHeight > 0) {
+        RequestRepaint();
+      }
       break;
     case MsgKind::kCloseRequest:
       timectl::OnCloseRequest();
@@ -154,7 +262,11 @@ void Dispatch(const Message& m) {
     case MsgKind::kMouseDown:
     case MsgKind::kMouseUp:
     case MsgKind::kMouseWheel:
-      mouse::OnMessage(m);
+      if (Lib().viewOn) {
+        DispatchViewMouse(m);
+      } else {
+        mouse::OnMessage(m);
+      }
       break;
     case MsgKind::kExpose:
       Paint();
@@ -185,6 +297,12 @@ void WindowThread(WindowDesc desc, std::string title) {
     lib.threadRunning.store(false, std::memory_order_release);
     return;
   }
+  if (lib.viewOn) {
+    // The window shows the page enlarged; the program keeps its page size.
+    lib.geometry = ViewGeometry(clientWidth, clientHeight);
+    clientWidth = lib.viewPageWidth;
+    clientHeight = lib.viewPageHeight;
+  }
   lib.maxX.store(clientWidth - 1, std::memory_order_relaxed);
   lib.maxY.store(clientHeight - 1, std::memory_order_relaxed);
   CreatePages(clientWidth, clientHeight);
@@ -202,6 +320,48 @@ void WindowThread(WindowDesc desc, std::string title) {
   FreePages();
   lib.backend->DestroyWindow();
   lib.threadRunning.store(false, std::memory_order_release);
+}
+
+// ---- The view ------------------------------------------------------------------------------
+
+// EaselOpen: when a scale, full screen or the strip is asked for, the window is made larger
+// than the page. The page's size, the result codes and everything the program sees stay
+// those of the mode.
+void PlanView(WindowDesc* desc, int* outerWidth, int* outerHeight, const DesktopInfo& desk) {
+  Library& lib = Lib();
+  const timectl::Settings& settings = timectl::Current();
+  lib.viewOn = false;
+  lib.content.clear();
+  if (desc->systemPlaced || (settings.scale == 1 && !settings.fullscreen && !settings.controls)) {
+    return;
+  }
+  lib.viewOn = true;
+  lib.viewPageWidth = desc->width;
+  lib.viewPageHeight = desc->height;
+  lib.viewStripHeight = settings.controls ? strip::kHeight : 0;
+  lib.viewFullscreen = settings.fullscreen;
+  lib.helpShown = false;
+  const int frameX = desc->framed ? kFrameX : 0, frameY = desc->framed ? kFrameY : 0;
+  const int contentHeight = desc->height + lib.viewStripHeight;
+  const int fits =
+      view::FittingScale(desc->width, contentHeight, frameX, frameY, desk.width, desk.height);
+  int scale = settings.scale == 0 ? fits : std::min(settings.scale, fits);
+  if (settings.scale > fits) {
+    std::fprintf(stderr, "easel: EASEL_SCALE=%d does not fit the %dx%d desktop; scale %d\n",
+                 settings.scale, desk.width, desk.height, scale);
+  }
+  desc->width *= scale;
+  desc->height = contentHeight * scale;
+  *outerWidth = desc->width + frameX;
+  *outerHeight = desc->height + frameY;
+  if (settings.fullscreen) {
+    // Made at the desktop's size, so it covers the screen even where no window manager acts
+    // on the full-screen request.
+    desc->fullscreen = true;
+    desc->framed = false;
+    desc->width = *outerWidth = desk.width;
+    desc->height = *outerHeight = desk.height;
+  }
 }
 
 // ---- Program exit --------------------------------------------------------------------------
@@ -338,6 +498,7 @@ void EaselOpen(int16_t& driver, int16_t& mode, const char* caption) {
   lib.colourCount = lib.paletteMode ? 1 << bits : 0;
   lib.paletteSize = 0;
 
+  easel::PlanView(&desc, &outerWidth, &outerHeight, desk);
   // Centred on the desktop (the division truncates toward zero).
   desc.x = (desk.width - outerWidth) / 2;
   desc.y = (desk.height - outerHeight) / 2;

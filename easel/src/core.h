@@ -16,6 +16,7 @@
 #include "backend/backend.h"
 #include "palette.h"
 #include "raster.h"
+#include "view.h"
 
 namespace easel {
 
@@ -59,6 +60,15 @@ struct Library {
   raster::Brush<uint32_t> brush;      // colours already converted to pixel values
   raster::Brush<uint32_t> userBrush;  // the user pattern image, built at open
   int32_t cpX = 0, cpY = 0;           // current position
+
+  // The view (view.h), when a scale, full screen or the control strip is asked for: set by
+  // EaselOpen before the window thread starts; the rest belongs to the window thread.
+  bool viewOn = false;
+  int viewPageWidth = 0, viewPageHeight = 0, viewStripHeight = 0;
+  bool viewFullscreen = false;
+  bool helpShown = false;  // the strip's help is over the page
+  view::Geometry geometry;
+  std::vector<uint32_t> content;  // the page's pixels and the strip's, before enlarging
 };
 
 Library& Lib();

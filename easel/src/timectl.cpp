@@ -332,13 +332,16 @@ void FrameBoundary() {
 KeyAction OnKeyDown(int vk) {
   Load();
   Shared& s = S();
-  std::lock_guard guard(s.lock);
-  const bool wasPaused = s.control.paused();
-  const bool repeat = s.control.IsDown(vk);
-  const KeyAction action = s.control.KeyDown(vk);
-  // Print Screen keeps working while paused: it saves the frame the pause holds.
-  if (wasPaused && vk == EaselVkSnapshot && !repeat) capture::PrintScreen();
-  Changed(s);
+  KeyAction action;
+  bool screenshot;
+  {
+    std::lock_guard guard(s.lock);
+    // Print Screen keeps working while paused: it saves the frame the pause holds.
+    screenshot = s.control.paused() && vk == EaselVkSnapshot && !s.control.IsDown(vk);
+    action = s.control.KeyDown(vk);
+    Changed(s);
+  }
+  if (screenshot) capture::PrintScreen();  // takes the graphics lock: not under ours
   return action;
 }
 

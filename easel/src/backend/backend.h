@@ -55,6 +55,7 @@ struct WindowDesc {
   bool framed = true;         // title bar (not resizable); false: frameless pop-up
   int x = 0, y = 0;           // outer top-left on the desktop
   int width = 0, height = 0;  // client size
+  bool fullscreen = false;    // covers the whole screen (desktop-sized, no mode change)
 };
 
 struct Frame {
@@ -101,6 +102,10 @@ struct Backend {
   void (*GLSwapWindow)() = nullptr;
   // Makes no context current and deletes both contexts (any that exist).
   void (*GLDeleteContexts)() = nullptr;
+
+  // Puts the window on the whole screen or back to its own size (window thread); the window's
+  // new size reaches the core as an expose. Null when the backend cannot.
+  void (*SetFullscreen)(bool on) = nullptr;
 };
 
 // The backend named by EASEL_BACKEND, or the first available one. Never null: the headless

@@ -27,6 +27,7 @@ struct HeadlessState {
   std::vector<uint32_t> screen;  // the window's pixels as last repainted
   std::vector<uint32_t> frame;   // the buffer handed out by LockFrame
   std::atomic<uint64_t> repaints{0};
+  int windowedWidth = 0, windowedHeight = 0;  // the window's size when not full screen
 };
 
 HeadlessState& State() {
@@ -60,6 +61,12 @@ bool CreateWindow(const WindowDesc& desc, int* clientWidth, int* clientHeight) {
   w.y = desc.systemPlaced ? 0 : desc.y;
   w.width = desc.systemPlaced ? 640 : desc.width;
   w.height = desc.systemPlaced ? 480 : desc.height;
+  s.windowedWidth = w.width;
+  s.windowedHeight = w.height;
+  if (desc.fullscreen) {
+    w.width = s.desktop.width;
+    w.height = s.desktop.height;
+  }
   s.window = w;
   s.screen.assign(static_cast<size_t>(w.width) * static_cast<size_t>(w.height), 0);
   s.frame = s.screen;
@@ -130,6 +137,21 @@ const char* DriverName() {
   return "memory";
 }
 
+// Full screen: the window takes the desktop's size; back, its own.
+void SetFullscreen(bool on) {
+  HeadlessState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.window.exists) return;
+  s.window.width = on ? s.desktop.width : s.windowedWidth;
+  s.window.height = on ? s.desktop.height : s.windowedHeight;
+  s.screen.assign(static_cast<size_t>(s.window.width) * static_cast<size_t>(s.window.height), 0);
+  s.frame = s.screen;
+  Message m;
+  m.kind = MsgKind::kExpose;
+  s.queue.push_back(Entry{m, 0});
+  s.arrived.notify_one();
+}
+
 }  // namespace
 
 // No OpenGL: programs that ask for it get -9 from EaselGLSelect and keep drawing flat.
@@ -144,6 +166,7 @@ const Backend kHeadlessBackend = {
     .LockFrame = LockFrame,
     .UnlockFrame = UnlockFrame,
     .DriverName = DriverName,
+    .SetFullscreen = SetFullscreen,
 };
 
 namespace headless {

@@ -482,6 +482,7 @@ bool CreateWindow(const WindowDesc& desc, int* clientWidth, int* clientHeight) {
 
   Uint32 flags = SDL_WINDOW_SHOWN;
   if (!desc.framed) flags |= SDL_WINDOW_BORDERLESS;
+  if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   int x = desc.x, y = desc.y, w = desc.width, h = desc.height;
   if (desc.systemPlaced) x = y = SDL_WINDOWPOS_UNDEFINED, w = 640, h = 480;
   ctx.window = SDL_CreateWindow(desc.title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
@@ -590,6 +591,36 @@ void UnlockFrame() {
   ctx.frameLocked = false;
   ctx.frameSurface = nullptr;
   SDL_UpdateWindowSurface(ctx.window);
+}
+
+// Full screen, and back to the window's own place and size. Without a window manager (a bare
+// X server) nothing acts on the full-screen request, so the window is also moved and sized.
+struct Windowed {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool bordered = true;
+};
+Windowed windowed;
+
+void SetFullscreen(bool on) {
+  SDL_Window* window = ctx.window;
+  if (window == nullptr) return;
+  if (on) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    windowed.bordered = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &screen) == 0) {
+      SDL_SetWindowBordered(window, SDL_FALSE);
+      SDL_SetWindowPosition(window, screen.x, screen.y);
+      SDL_SetWindowSize(window, screen.w, screen.h);
+    }
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, windowed.bordered ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(window, windowed.w, windowed.h);
+    SDL_SetWindowPosition(window, windowed.x, windowed.y);
+  }
 }
 
 const char* DriverName() {
@@ -752,6 +783,7 @@ const Backend kSdl2Backend = {
     .GLMakeCurrent = GLMakeCurrent,
     .GLSwapWindow = GLSwapWindow,
     .GLDeleteContexts = GLDeleteContexts,
+    .SetFullscreen = SetFullscreen,
 };
 
 }  // namespace easel
