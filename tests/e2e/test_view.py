@@ -71,6 +71,14 @@ class Probe:
         assert self.proc.wait(timeout=TIMEOUT) == 0
 
 
+def wait_until(what, condition):
+    deadline = time.monotonic() + TIMEOUT
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
 def click(x, wid, probe, wx, wy, where):
     """Presses and releases the left button at window (wx, wy); the probe, which polls, must
     see each at page coordinates `where`."""
@@ -105,6 +113,22 @@ def scaled(x, wid, probe):
     assert probe.next_mouse() == "mouse 0 300 200", "the probe runs again"
     assert probe.mouse_lines() == []
     print("the strip's play/pause held and released the probe; its clicks never reached it")
+
+    # The strip's full-screen button (second from the right: page x 520..575): the window
+    # covers the screen, the page keeps its aspect, and clicks still map back.
+    x.click(wid, 2 * 548, 2 * (480 + STRIP // 2))
+    wait_until("a full-screen window", lambda: x.window_geometry(wid)[2:] == (1920, 1080))
+    # 640x520 (page and strip) fitted into 1920x1080: 1329x1080 from x = 295.
+    scale = 1080 / 520
+    wx, wy = 295 + int(320 * scale) + 1, int(240 * scale) + 1
+    def repainted():
+        shot = x.screenshot(wid)
+        return shot.width == 1920 and shot.pixel(200, 1075) == (0, 0, 0) and \
+            shot.pixel(300, 1075) != (0, 0, 0)  # a black border, then the strip
+    wait_until("the page and strip in full screen", repainted)
+    x.screenshot(wid).save_png(os.path.join(OUT, "view-strip-fullscreen.png"))
+    click(x, wid, probe, wx, wy, "320 240")
+    print("the strip's full-screen button: 1920x1080, and clicks still land on the page")
 
 
 def fullscreen(x, wid, probe):
