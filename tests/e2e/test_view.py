@@ -5,30 +5,25 @@ the black borders never reach it; the strip's play/pause button holds and releas
 
 Pictures of both windows are written to $EASEL_E2E_OUT (view-scale2.png, view-fullscreen.png)."""
 
-import os
 import queue
 import re
 import subprocess
-import sys
 import threading
-import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xhelpers import XServer  # noqa: E402
+import pytest
 
-BUILD = os.environ["EASEL_BUILD_DIR"]
-OUT = os.environ.get("EASEL_E2E_OUT", "/tmp")
-PROBE = os.path.join(BUILD, "tests", "input_probe")
-TIMEOUT = 20.0
+from xhelpers import PATIENCE, XServer, build_path, out_path, wait_exit, wait_for
+
+PROBE = build_path("tests", "input_probe")
 STRIP = 40  # rows of the strip, in page pixels
 
 
 class Probe:
     """The probe's stdout ("mouse b x y" lines) and stderr, each read on a thread."""
 
-    def __init__(self, x, **env):
-        self.proc = subprocess.Popen([PROBE], env=x.env(EASEL_BACKEND="sdl2", **env),
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    def __init__(self, launch, **env):
+        self.proc = launch(PROBE, popen={"stdout": subprocess.PIPE, "stderr": subprocess.PIPE,
+                                         "text": True}, **env)
         self.out, self.err = queue.Queue(), queue.Queue()
         for stream, q in ((self.proc.stdout, self.out), (self.proc.stderr, self.err)):
             threading.Thread(target=self._read, args=(stream, q), daemon=True).start()
@@ -42,20 +37,20 @@ class Probe:
         """The next "mouse" line, or with buttons the next one with those buttons held (the
         pointer's moves before a click report buttons 0)."""
         while True:
-            line = self.out.get(timeout=TIMEOUT)
+            line = self.out.get(timeout=PATIENCE)
             print("  probe:", line)
             if line.startswith("mouse ") and (buttons is None or line.split()[1] == buttons):
                 return line
 
     def wait_err(self, pattern):
         while True:
-            line = self.err.get(timeout=TIMEOUT)
+            line = self.err.get(timeout=PATIENCE)
             print("  stderr:", line)
             if re.search(pattern, line):
                 return line
 
     def ready(self):
-        while not self.out.get(timeout=TIMEOUT).startswith("ready"):
+        while not self.out.get(timeout=PATIENCE).startswith("ready"):
             pass
 
     def mouse_lines(self):
@@ -68,15 +63,7 @@ class Probe:
 
     def end(self, x, wid):
         x.close_window(wid)
-        assert self.proc.wait(timeout=TIMEOUT) == 0
-
-
-def wait_until(what, condition):
-    deadline = time.monotonic() + TIMEOUT
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
+        assert wait_exit(self.proc) == 0
 
 
 def click(x, wid, probe, wx, wy, where):
@@ -99,7 +86,7 @@ def scaled(x, wid, probe):
     print("clicks land on page (100, 50) and (639, 479)")
 
     shot = x.screenshot(wid)
-    shot.save_png(os.path.join(OUT, "view-scale2.png"))
+    shot.save_png(out_path("view-scale2.png"))
     assert shot.pixel(640, 900) == (0, 0, 0), "the probe's page is black"
     strip_colours = {shot.pixel(px, py) for px in range(0, 1280, 7) for py in range(960, 1040, 5)}
     assert len(strip_colours) >= 3, strip_colours
@@ -117,7 +104,7 @@ def scaled(x, wid, probe):
     # The strip's full-screen button (second from the right: page x 520..575): the window
     # covers the screen, the page keeps its aspect, and clicks still map back.
     x.click(wid, 2 * 548, 2 * (480 + STRIP // 2))
-    wait_until("a full-screen window", lambda: x.window_geometry(wid)[2:] == (1920, 1080))
+    wait_for(lambda: x.window_geometry(wid)[2:] == (1920, 1080), "a full-screen window")
     # 640x520 (page and strip) fitted into 1920x1080: 1329x1080 from x = 295.
     scale = 1080 / 520
     wx, wy = 295 + int(320 * scale) + 1, int(240 * scale) + 1
@@ -125,8 +112,8 @@ def scaled(x, wid, probe):
         shot = x.screenshot(wid)
         return shot.width == 1920 and shot.pixel(200, 1075) == (0, 0, 0) and \
             shot.pixel(300, 1075) != (0, 0, 0)  # a black border, then the strip
-    wait_until("the page and strip in full screen", repainted)
-    x.screenshot(wid).save_png(os.path.join(OUT, "view-strip-fullscreen.png"))
+    wait_for(repainted, "the page and strip in full screen")
+    x.screenshot(wid).save_png(out_path("view-strip-fullscreen.png"))
     click(x, wid, probe, wx, wy, "320 240")
     print("the strip's full-screen button: 1920x1080, and clicks still land on the page")
 
@@ -138,26 +125,24 @@ def fullscreen(x, wid, probe):
     x.click(wid, 100, 500)  # the left border: outside the client area
     click(x, wid, probe, 240 + 720, 540, "320 240")
     shot = x.screenshot(wid)
-    shot.save_png(os.path.join(OUT, "view-fullscreen.png"))
+    shot.save_png(out_path("view-fullscreen.png"))
     print("full screen: borders ignored, (960, 540) is page (320, 240)")
 
 
-def main():
-    with XServer(1920, 1080) as x:
-        for env, check in (({"EASEL_SCALE": "2", "EASEL_CONTROLS": "1"}, scaled),
-                           ({"EASEL_FULLSCREEN": "1"}, fullscreen)):
-            probe = Probe(x, **env)
-            try:
-                wid = x.wait_window("^INPUT PROBE$")
-                probe.ready()
-                time.sleep(0.3)  # the window manager-less server maps the window at once
-                check(x, wid, probe)
-                probe.end(x, wid)
-            finally:
-                if probe.proc.poll() is None:
-                    probe.proc.kill()
-                    probe.proc.wait()
+@pytest.fixture
+def x():
+    """A 1920x1080 Xvfb: room for a 640x480 page at scale 2 with the strip."""
+    with XServer(1920, 1080) as server:
+        yield server
 
 
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("env, check", [
+    ({"EASEL_SCALE": "2", "EASEL_CONTROLS": "1"}, scaled),
+    ({"EASEL_FULLSCREEN": "1"}, fullscreen),
+], ids=["scale2-strip", "fullscreen"])
+def test_view(x, launch, env, check):
+    probe = Probe(launch, **env)
+    wid = x.wait_window("^INPUT PROBE$")
+    probe.ready()
+    check(x, wid, probe)
+    probe.end(x, wid)

@@ -6,7 +6,7 @@
 
 #include "mouse.h"
 #include "strip.h"
-#include "test_support.h"
+#include "support/easel_test.h"
 #include "timectl.h"
 
 namespace easel {
