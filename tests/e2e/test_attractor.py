@@ -1,9 +1,7 @@
 """attractor in a real window: caption, white balls, balls gathering at a held left button,
 and both ways of ending it."""
 
-import time
-
-from xhelpers import out_path, wait_exit
+from xhelpers import out_path
 
 CAPTION = "^ATRACTOR$"
 WHITE = (252, 252, 252)
@@ -47,15 +45,11 @@ def test_balls_gather_at_the_held_button_and_a_key_ends_it(x, launch):
     assert abs(far_after - far_before) <= 40, (far_before, far_after)
     x.release(wid, *CENTRE)
 
-    start = time.monotonic()
-    x.key(wid, "space")
-    assert wait_exit(proc) == 0
-    print(f"key press: ended with 0 after {time.monotonic() - start:.2f} s")
+    x.end_with_key(proc, wid, "space")
 
 
 def test_the_close_box_ends_it(x, launch):
     proc = launch("attractor")
     wid = x.wait_window(CAPTION)
     x.wait_shot(wid, balls_drawn, "the balls")
-    x.close_window(wid)
-    assert wait_exit(proc) == 0
+    x.end_with_close(proc, wid)

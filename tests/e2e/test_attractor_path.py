@@ -3,9 +3,8 @@ drawn with the left button, particles dropped with the right, the attractor move
 keys that do not end it, and Escape that does."""
 
 import math
-import time
 
-from xhelpers import out_path, still_running, wait_exit
+from xhelpers import out_path, still_running
 
 CAPTION = "^CALEA CEA MAI SCURTA CATRE ATRACTOR$"
 RED = (252, 0, 0)
@@ -114,7 +113,4 @@ def test_walls_particles_attractor_and_escape(x, launch):
     x.key(wid, "space", "Up", "b")
     x.close_window(wid)
     assert still_running(proc, 1.0), "ended on a key other than Escape"
-    started = time.monotonic()
-    x.key(wid, "Escape")
-    assert wait_exit(proc) == 0
-    print(f"Escape: ended with 0 after {time.monotonic() - started:.2f} s")
+    x.end_with_key(proc, wid, "Escape")

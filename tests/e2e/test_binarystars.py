@@ -1,9 +1,7 @@
 """binarystars in a real 640 x 480 window: caption, the two yellow stars drawn as thick rings and
 moving, coloured planets around them, and both ways of ending it."""
 
-import time
-
-from xhelpers import out_path, wait_exit
+from xhelpers import out_path
 
 CAPTION = "^FIZICA SISTEMELOR SOLARE BINARE$"
 YELLOW, BLACK = (252, 252, 0), (0, 0, 0)
@@ -45,15 +43,11 @@ def test_stars_and_planets_move_and_a_key_ends_it(x, launch):
     print(f"bodies: {stars} star pixels around ({cx:.0f}, {cy:.0f}), "
           f"{changed_pixels(first, later)} pixels moved")
 
-    start = time.monotonic()
-    x.key(wid, "q")
-    assert wait_exit(proc) == 0
-    print(f"key press: ended with 0 after {time.monotonic() - start:.2f} s")
+    x.end_with_key(proc, wid, "q")
 
 
 def test_the_close_box_ends_it(x, launch):
     proc = launch("binarystars")
     wid = x.wait_window(CAPTION)
     x.wait_shot(wid, lambda s: yellow_centre(s)[1] > 0, "the stars")
-    x.close_window(wid)
-    assert wait_exit(proc) == 0
+    x.end_with_close(proc, wid)

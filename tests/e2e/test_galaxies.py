@@ -3,7 +3,6 @@ the four kinds, a two-code key (an arrow, the close box) moving on by two, the f
 ending it, and the same disc on every run."""
 
 import math
-import time
 
 from xhelpers import out_path, still_running, wait_exit
 
@@ -91,10 +90,7 @@ def test_keys_move_through_the_four_kinds(x, launch):
     assert len(set(labels)) == 3, "the label did not change with each kind"
 
     # A key during the fourth kind ends the program.
-    started = time.monotonic()
-    x.key(wid, "b")
-    assert wait_exit(proc) == 0
-    print(f"fourth key: ended with 0 after {time.monotonic() - started:.2f} s")
+    x.end_with_key(proc, wid, "b")
 
 
 def test_every_run_shows_the_same_disc_and_two_close_requests_end_it(x, launch):
@@ -113,7 +109,4 @@ def test_every_run_shows_the_same_disc_and_two_close_requests_end_it(x, launch):
     # The close box (0, 107) moves on by two kinds, so two of them end it.
     x.close_window(wid)
     assert still_running(proc, 1.0), "one close request ended it"
-    started = time.monotonic()
-    x.close_window(wid)
-    assert wait_exit(proc) == 0
-    print(f"two close requests: ended with 0 after {time.monotonic() - started:.2f} s")
+    x.end_with_close(proc, wid)

@@ -1,9 +1,7 @@
 """magfield_a in a real window: caption, grey field strokes, white "1" and red "-1" poles, a pole
 dragged with the left button, and both ways of ending it."""
 
-import time
-
-from xhelpers import out_path, wait_exit
+from xhelpers import out_path
 
 CAPTION = "^CAMP MAGNETIC$"
 GREY = (168, 168, 168)
@@ -68,15 +66,11 @@ def test_a_pole_follows_the_held_button_and_a_key_ends_it(x, launch):
         assert span >= 14, span
     x.release(wid, *TARGET)
 
-    start = time.monotonic()
-    x.key(wid, "a")
-    assert wait_exit(proc) == 0
-    print(f"key press: ended with 0 after {time.monotonic() - start:.2f} s")
+    x.end_with_key(proc, wid, "a")
 
 
 def test_the_close_box_ends_it(x, launch):
     proc = launch("magfield_a")
     wid = x.wait_window(CAPTION)
     x.wait_shot(wid, field_drawn, "the field and the poles")
-    x.close_window(wid)
-    assert wait_exit(proc) == 0
+    x.end_with_close(proc, wid)

@@ -2,9 +2,7 @@
 strokes, a pole pulled to the pointer and following it, space, and the keys that do and do not
 end it (the close box does not)."""
 
-import time
-
-from xhelpers import out_path, still_running, wait_exit
+from xhelpers import out_path, still_running
 
 CAPTION = "^CAMP MAGNETIC$"
 WHITE = (252, 252, 252)
@@ -62,8 +60,4 @@ def test_poles_follow_the_pointer_space_and_escape(x, launch):
     x.key(wid, "a", "Up")
     x.close_window(wid)
     assert still_running(proc, 1.0), "ended without Escape"
-    start = time.monotonic()
-    x.key(wid, "Escape")
-    assert wait_exit(proc) == 0
-    print(f"Escape: ended with 0 after {time.monotonic() - start:.2f} s; "
-          "a letter, an arrow and the close box did not end it")
+    x.end_with_key(proc, wid, "Escape")

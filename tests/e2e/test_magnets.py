@@ -2,9 +2,7 @@
 north pole moved with the left button, the south pole with the right button and with Shift and
 the left button, and the keys that do and do not end it (the close box does not)."""
 
-import time
-
-from xhelpers import out_path, still_running, wait_exit
+from xhelpers import out_path, still_running
 
 CAPTION = "^FUNCTIONAREA MAGNETILOR$"
 WHITE = (252, 252, 252)
@@ -71,8 +69,4 @@ def test_poles_move_with_the_buttons_and_escape_ends_it(x, launch):
     x.close_window(wid)
     x.key(wid, "q", "Left")
     assert still_running(proc, 1.0), "ended without Escape"
-    start = time.monotonic()
-    x.key(wid, "Escape")
-    assert wait_exit(proc) == 0
-    print(f"Escape: ended with 0 after {time.monotonic() - start:.2f} s; "
-          "the close box, a letter and an arrow did not end it")
+    x.end_with_key(proc, wid, "Escape")

@@ -1,9 +1,7 @@
 """pursuit in a real window: caption, an empty start, a click that launches a missile which
 chases the pointer, and both ways of ending it."""
 
-import time
-
-from xhelpers import out_path, wait_exit
+from xhelpers import out_path
 
 CAPTION = "^RACHETE DE URMARIRE$"
 BLACK = (0, 0, 0)
@@ -59,15 +57,11 @@ def test_a_click_launches_a_missile_that_chases_the_pointer(x, launch):
     mx, my, n = centroid(shot, YELLOW)
     print(f"bearing line: {n} pixels around ({mx}, {my})")
 
-    start = time.monotonic()
-    x.key(wid, "Escape")
-    assert wait_exit(proc) == 0
-    print(f"key press: ended with 0 after {time.monotonic() - start:.2f} s")
+    x.end_with_key(proc, wid, "Escape")
 
 
 def test_the_close_box_ends_it_with_a_missile_flying(x, launch):
     proc = launch("pursuit")
     wid = x.wait_window(CAPTION)
     launch_missile(x, wid, LAUNCH)
-    x.close_window(wid)
-    assert wait_exit(proc) == 0
+    x.end_with_close(proc, wid)

@@ -1,9 +1,7 @@
 """troops in a real window: caption, a drag that selects the crowd, a held right button that
 sends it into formation around the pointer, and both ways of ending it."""
 
-import time
-
-from xhelpers import out_path, wait_exit
+from xhelpers import out_path
 
 CAPTION = "^MISCARI DE TRUPE$"
 YELLOW, RED, GREEN = (252, 252, 0), (252, 0, 0), (0, 112, 0)
@@ -72,15 +70,11 @@ def test_select_by_dragging_and_order_into_formation(x, launch):
     assert shot.count(RED) > 256 * 20, "everyone arrived, still selected"
     print(f"order: the crowd stands in formation within {box_of(shot, RED)}")
 
-    start = time.monotonic()
-    x.key(wid, "Escape")
-    assert wait_exit(proc) == 0
-    print(f"key press: ended with 0 after {time.monotonic() - start:.2f} s")
+    x.end_with_key(proc, wid, "Escape")
 
 
 def test_the_close_box_ends_it(x, launch):
     proc = launch("troops")
     wid = x.wait_window(CAPTION)
     x.wait_shot(wid, soldiers_drawn, "the soldiers")
-    x.close_window(wid)
-    assert wait_exit(proc) == 0
+    x.end_with_close(proc, wid)

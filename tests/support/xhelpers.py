@@ -382,6 +382,20 @@ class XServer:
         assert code == 0, code
         print("Escape held: ended with 0")
 
+    def end_with_key(self, proc, wid, *keys):
+        """Presses the keys and checks that the program ends with 0."""
+        start = time.monotonic()
+        self.key(wid, *keys)
+        assert wait_exit(proc) == 0
+        print(f"{' '.join(keys)}: ended with 0 after {time.monotonic() - start:.2f} s")
+
+    def end_with_close(self, proc, wid):
+        """Sends a close request (the close box) and checks that the program ends with 0."""
+        start = time.monotonic()
+        self.close_window(wid)
+        assert wait_exit(proc) == 0
+        print(f"close request: ended with 0 after {time.monotonic() - start:.2f} s")
+
     def type_text(self, wid, text, delay_ms=30):
         """Types printable text character by character."""
         self.focus(wid)
