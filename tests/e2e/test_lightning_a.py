@@ -91,11 +91,19 @@ def test_the_bolt_orbit_zoom_and_escape(x, launch):
     g1 = len(points_of(shot, (GREY,)))
     assert all(abs(s[1] - 299.5) < 2 for s in found), found
     assert abs(g1 - g0) < 0.35 * g0, (g0, g1)
-    x.slow_drag(wid, 400, 200, 400, 260)
-    g2 = len(points_of(x.screenshot(wid), (GREY,)))
-    x.screenshot(wid).save_png(out_path("lightning_a_orbit.png"))
+    shot = x.slow_drag(wid, 400, 200, 400, 260,
+                       until=lambda s: len(points_of(s, (GREY,))) < 0.6 * g0,
+                       what="the rods foreshortened")
+    g2 = len(points_of(shot, (GREY,)))
+    shot.save_png(out_path("lightning_a_orbit.png"))
     assert g2 < 0.6 * g0, (g0, g2)
-    x.slow_drag(wid, 400, 260, 400, 200)
+
+    def restored(s):
+        found = spheres_apart(s)
+        return found and all(abs(f[1] - 299.5) < 3 for f in found) and \
+            abs(len(points_of(s, (GREY,))) - g0) < 0.35 * g0
+
+    x.slow_drag(wid, 400, 260, 400, 200, until=restored, what="the view turned back")
     shot, found = look(x, wid, "orbit_back")
     g3 = len(points_of(shot, (GREY,)))
     assert all(abs(s[1] - 299.5) < 3 for s in found), found

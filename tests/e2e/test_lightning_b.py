@@ -42,10 +42,15 @@ def test_start_view_drags_flying_and_escape(x, launch):
     x.slow_drag(wid, 400, 200, 400, 264, button=1)
     _, _, y1 = terminals(look(x, wid, "left_drag"))
     assert abs(y1 - bolt_y) < 4, (bolt_y, y1)
-    x.slow_drag(wid, 400, 200, 400, 264, button=3)
+    def bolt_y_now(s):
+        return centroid(points_of(s, (YELLOW,)))[1]
+
+    x.slow_drag(wid, 400, 200, 400, 264, button=3, until=lambda s: y1 - bolt_y_now(s) > 60,
+                what="the scene risen")
     y2 = centroid(points_of(look(x, wid, "right_drag"), (YELLOW,)))[1]
     assert 60 < y1 - y2 < 140, (y1, y2)
-    x.slow_drag(wid, 400, 264, 400, 200, button=3)
+    x.slow_drag(wid, 400, 264, 400, 200, button=3,
+                until=lambda s: abs(bolt_y_now(s) - bolt_y) < 10, what="the scene back")
     y3 = centroid(points_of(look(x, wid, "right_drag_back"), (YELLOW,)))[1]
     assert abs(y3 - bolt_y) < 10, (bolt_y, y3)
     print(f"drags: left {bolt_y:.0f} -> {y1:.0f}, right down -> {y2:.0f}, up -> {y3:.0f}")

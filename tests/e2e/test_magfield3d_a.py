@@ -74,11 +74,16 @@ def test_poles_tracers_floor_orbit_keys_and_escape(x, launch):
 
     # A left drag 40 pixels down lifts the eye 40 degrees: looking down on the floor,
     # its far edge rises up the picture. Dragging back lowers it again.
-    x.slow_drag(wid, 400, 200, 400, 240)
+    def far_edge(s):
+        return floor_box(census(s)[0])[1]
+
+    x.slow_drag(wid, 400, 200, 400, 240, until=lambda s: far_edge(s) < box[1] - 50,
+                what="the floor's far edge risen")
     grey, _, _, _ = look(x, wid, "orbit")
     raised = floor_box(grey)
     assert raised[1] < box[1] - 50, (box, raised)
-    x.slow_drag(wid, 400, 240, 400, 200)
+    x.slow_drag(wid, 400, 240, 400, 200, until=lambda s: abs(far_edge(s) - box[1]) < 15,
+                what="the floor back")
     grey, _, _, _ = look(x, wid, "orbit_back")
     back = floor_box(grey)
     assert abs(back[1] - box[1]) < 15, (box, back)

@@ -51,10 +51,12 @@ def test_poles_tracers_hatching_drags_flying_and_escape(x, launch):
         x.slow_drag(wid, 400, 200, 400, 264, button, mods)
         moved = hatch_top(look(x, wid, f"{name}_drag"))
         assert abs(moved - top) <= 1, (name, top, moved)
-    x.slow_drag(wid, 400, 200, 400, 264, 1)
+    x.slow_drag(wid, 400, 200, 400, 264, 1, until=lambda s: hatch_top(s) - top > 60,
+                what="the hatching dropped")
     down = hatch_top(look(x, wid, "left_drag"))
     assert 60 < down - top < 140, (top, down)
-    x.slow_drag(wid, 400, 264, 400, 200, 1)
+    x.slow_drag(wid, 400, 264, 400, 200, 1, until=lambda s: abs(hatch_top(s) - top) <= 10,
+                what="the hatching back")
     back = hatch_top(look(x, wid, "left_drag_back"))
     assert abs(back - top) <= 10, (top, back)
     print(f"drags: right and Shift+left keep y {top}; left down {down}, up {back}")

@@ -442,10 +442,12 @@ class XServer:
         self._with_mods(mods, [str(a) for a in actions])
 
     def slow_drag(self, wid, x1, y1, x2, y2, button=1, mods=(), pause=0.1, hold=0.3,
-                  settle=0.5):
+                  settle=0.5, until=None, what="the drag's effect"):
         """A drag in eight steps with a pause after each, so that frames see the pointer move
         with the button down (programs that read only the latest mouse event miss the steps
-        of a quick drag); the last step is held a while before the release."""
+        of a quick drag). With until, the button stays down at the end until a screenshot
+        satisfies until(shot), which is returned; without it (a drag that should change
+        nothing), the last step is held a while before the release."""
         self.move(wid, x1, y1)
         if mods:
             self.keydown(wid, *mods)
@@ -454,11 +456,19 @@ class XServer:
         for i in range(1, 9):
             self.move(wid, x1 + (x2 - x1) * i // 8, y1 + (y2 - y1) * i // 8)
             time.sleep(pause)
-        time.sleep(hold)
-        self.xdotool("mouseup", button)
-        if mods:
-            self.xdotool("keyup", *mods)
-        self.settle(settle)
+        shot = None
+        try:
+            if until is not None:
+                shot = self.wait_shot(wid, until, what)
+            else:
+                time.sleep(hold)
+        finally:
+            self.xdotool("mouseup", button)
+            if mods:
+                self.xdotool("keyup", *mods)
+        if until is None:
+            self.settle(settle)
+        return shot
 
     def wheel(self, wid, x, y, notches):
         """Turns the wheel: positive away from the user (X button 4), negative toward (5)."""
@@ -479,7 +489,11 @@ class XServer:
         deadline = time.monotonic() + (PATIENCE if timeout is None else timeout)
         while True:
             shot = self.screenshot(wid)
-            if accept(shot):
+            try:
+                accepted = accept(shot)
+            except (AssertionError, ValueError, ZeroDivisionError, IndexError):
+                accepted = False  # a picture in passing, without what the check reads
+            if accepted:
                 if save:
                     shot.save_png(save)
                 return shot
