@@ -14,6 +14,7 @@ replays them in the test suite. Needs Xvfb, xdotool and a release build.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,7 +25,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "tapes"))
 from xhelpers import XServer  # noqa: E402
-from check_tape import GL_PROGRAMS, read_sums, replay  # noqa: E402
+from check_tape import GL_PROGRAMS, PROGRAMS, read_sums, replay  # noqa: E402
 
 TAPES = os.path.join(ROOT, "tapes")
 KEPT_SUMS = 100  # frames whose checksums are kept, besides the last
@@ -170,22 +171,8 @@ def drive_magfield3d_b(x, wid, proc):
     hold_escape(x, wid, proc)
 
 
-PROGRAMS = {
-    "blackhole": ("^GAURA NEAGRA$", drive_blackhole),
-    "attractor": ("^ATRACTOR$", drive_attractor),
-    "attractor_path": ("^CALEA CEA MAI SCURTA CATRE ATRACTOR$", drive_attractor_path),
-    "pursuit": ("^RACHETE DE URMARIRE$", drive_pursuit),
-    "troops": ("^MISCARI DE TRUPE$", drive_troops),
-    "galaxies": ("^TIPURI DE GALAXII$", drive_galaxies),
-    "binarystars": ("^FIZICA SISTEMELOR SOLARE BINARE$", drive_binarystars),
-    "lightning_a": ("^FULGER$", drive_lightning_a),
-    "lightning_b": ("^FULGER$", drive_lightning_b),
-    "magfield_a": ("^CAMP MAGNETIC$", drive_magfield_a),
-    "magfield_b": ("^CAMP MAGNETIC$", drive_magfield_b),
-    "magnets": ("^FUNCTIONAREA MAGNETILOR$", drive_magnets),
-    "magfield3d_a": ("^CAMP MAGNETIC IN 3D$", drive_magfield3d_a),
-    "magfield3d_b": ("^CAMP MAGNETIC IN 3D$", drive_magfield3d_b),
-}
+# How each program of the manifest is driven while recording (drive_<name> above).
+DRIVES = {name: globals()[f"drive_{name}"] for name in PROGRAMS}
 
 
 def kept(frames):
@@ -195,7 +182,7 @@ def kept(frames):
 
 
 def record(x, build, name, tmp):
-    title, drive = PROGRAMS[name]
+    title, drive = "^" + re.escape(PROGRAMS[name]["caption"]) + "$", DRIVES[name]
     tape = os.path.join(TAPES, f"{name}.tape")
     recorded_sums = os.path.join(tmp, f"{name}.rec")
     proc = subprocess.Popen([os.path.join(build, "programs", name)],

@@ -15,37 +15,6 @@ extern char** environ;
 
 namespace launcher {
 
-const Demo kDemoList[kDemos] = {
-    {"blackhole", "A hundred particles fall into a black hole and start again at random.",
-     "Any key or the close box ends it."},
-    {"attractor", "Three hundred balls are drawn to the pointer, or pushed away from it.",
-     "Hold the left button to attract, the right one to repel; any key ends it."},
-    {"attractor_path", "Particles flow downhill toward an attractor and bend around walls.",
-     "A moves the attractor; left button draws walls, right drops particles; Escape ends."},
-    {"pursuit", "Missiles that turn at a limited rate chase the pointer.",
-     "A left click launches a missile; any key ends it."},
-    {"troops", "256 soldiers walk into formation and push each other apart.",
-     "Drag with the left button to select, hold the right to send them; any key ends it."},
-    {"galaxies", "Four laws of rotation wind a disc of 5500 stars into galaxy shapes.",
-     "A key moves on to the next law; a key during the fourth ends it."},
-    {"binarystars", "Two heavy stars in orbit and twenty planets under Newton's gravitation.",
-     "Any key or the close box ends it."},
-    {"lightning_a", "A flickering spark between two terminals in 3D, drawn with OpenGL.",
-     "The mouse turns the camera, the arrow keys move it; hold Escape to end."},
-    {"lightning_b", "The same spark drawn flat through easel's own 3D camera.",
-     "Arrows, A and Z fly the camera, a right-button drag turns it; hold Escape to end."},
-    {"magfield_a", "Ten magnetic poles attract and repel; short strokes show their field.",
-     "Drag a pole with the left button; any key ends it."},
-    {"magfield_b", "8192 tracers drift along the field of fifteen magnetic poles.",
-     "Hold a button to move the nearest pole; Space resets the tracers; Escape ends."},
-    {"magnets", "The field of a bar magnet as a flow from its north to its south pole.",
-     "The left button moves the north pole, the right one the south; Escape ends it."},
-    {"magfield3d_a", "Tracers drift along the field of eight poles in 3D, drawn with OpenGL.",
-     "The mouse and the arrow keys turn and move the camera; hold Escape to end."},
-    {"magfield3d_b", "The same 3D field drawn flat through easel's own camera.",
-     "Arrows, A and Z fly the camera, a left-button drag turns it; hold Escape to end."},
-};
-
 Model model;
 
 namespace {

@@ -20,8 +20,8 @@ struct Demo {
   const char* description;
   const char* controls;
 };
-constexpr int kDemos = 14;
-extern const Demo kDemoList[kDemos];
+// kDemos and kDemoList: made from programs/programs.json when the project is configured.
+#include "launcher_demos.inc"
 
 // The list: rows of kRowHeight pixels from kTop down, across the whole window.
 constexpr int kTop = 52;

@@ -11,6 +11,7 @@ system's OpenGL rasteriser, whose results may differ by a unit here and there be
 versions and processors. The frame count must match exactly in both cases.
 """
 
+import json
 import os
 import struct
 import subprocess
@@ -20,7 +21,10 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TAPES = os.path.join(ROOT, "tapes")
-GL_PROGRAMS = {"lightning_a", "magfield3d_a"}
+# The programs and their facts, from the one list of them.
+with open(os.path.join(ROOT, "programs", "programs.json")) as manifest:
+    PROGRAMS = {p["name"]: p for p in json.load(manifest)["programs"]}
+GL_PROGRAMS = {name for name, p in PROGRAMS.items() if p["opengl"]}
 # A window frame matches its reference when at most this share of its pixels differ by more
 # than CHANNEL_SLACK in some channel.
 CHANNEL_SLACK = 8

@@ -1,1 +1,0 @@
-set(PROGRAM_LIBS camera3d)
