@@ -19,7 +19,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "core.h"
+#include "easel/easel.h"
+#include "hooks.h"
 #include "tape.h"
 
 namespace easel::capture {
@@ -76,7 +77,6 @@ struct State {
   bool haveHeld = false;
   uint64_t heldAt = 0;  // when it was shown (ns)
   int lastDelay = kMinDelayCs;
-  bool exitHook = false;
 };
 
 State& Capture() {
@@ -114,7 +114,9 @@ void GifClose() {
 
 void TakeGifFrame(const Picture& picture) {
   State& s = Capture();
-  const uint64_t now = NowNs();
+  const auto now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
   if (s.gifTaken == 0) {
     std::string error;
     if (!picture.indexed) {
@@ -141,10 +143,6 @@ void TakeGifFrame(const Picture& picture) {
   s.haveHeld = true;
   s.heldAt = now;
   if (++s.gifTaken == s.settings.gifFrames) GifClose();
-}
-
-void AtExit() {
-  Finish();
 }
 
 void SetupFromEnvironment() {
@@ -204,21 +202,21 @@ uint64_t Checksum(const uint32_t* pixels, size_t count) {
 }
 
 bool ShownPicture(Picture* out) {
-  Library& lib = Lib();
-  std::lock_guard lock(lib.graphicsLock);
-  const int page = lib.showPage.load(std::memory_order_relaxed);
-  const size_t n = static_cast<size_t>(lib.width) * static_cast<size_t>(lib.height);
-  out->width = lib.width;
-  out->height = lib.height;
-  out->indexed = lib.paletteMode;
-  if (lib.paletteMode) {
-    if (lib.pages8[page].size() != n || n == 0) return false;
-    out->indices = lib.pages8[page];
+  PageView view;
+  const int page = view.showPage();
+  out->width = view.width();
+  out->height = view.height();
+  out->indexed = view.indexed();
+  if (view.indexed()) {
+    const std::span<const uint8_t> pixels = view.Page8(page);
+    if (pixels.empty()) return false;
+    out->indices.assign(pixels.begin(), pixels.end());
     out->pixels.clear();
-    std::copy(std::begin(lib.colourTable), std::end(lib.colourTable), out->palette);
+    std::copy(view.palette(), view.palette() + 256, out->palette);
   } else {
-    if (lib.pages32[page].size() != n || n == 0) return false;
-    out->pixels = lib.pages32[page];
+    const std::span<const uint32_t> pixels = view.Page32(page);
+    if (pixels.empty()) return false;
+    out->pixels.assign(pixels.begin(), pixels.end());
     out->indices.clear();
     std::fill(std::begin(out->palette), std::end(out->palette), palette::Rgb{});
   }
@@ -229,16 +227,17 @@ namespace {
 
 // The checksum of the shown page, hashed where it lies.
 bool ShownChecksum(uint64_t* out) {
-  Library& lib = Lib();
-  std::lock_guard lock(lib.graphicsLock);
-  const int page = lib.showPage.load(std::memory_order_relaxed);
-  const size_t n = static_cast<size_t>(lib.width) * static_cast<size_t>(lib.height);
-  if (lib.paletteMode) {
-    if (lib.pages8[page].size() != n || n == 0) return false;
-    *out = Checksum(lib.pages8[page].data(), n, lib.colourTable);
+  PageView view;
+  const int page = view.showPage();
+  const size_t n = static_cast<size_t>(view.width()) * static_cast<size_t>(view.height());
+  if (view.indexed()) {
+    const std::span<const uint8_t> pixels = view.Page8(page);
+    if (pixels.empty()) return false;
+    *out = Checksum(pixels.data(), n, view.palette());
   } else {
-    if (lib.pages32[page].size() != n || n == 0) return false;
-    *out = Checksum(lib.pages32[page].data(), n);
+    const std::span<const uint32_t> pixels = view.Page32(page);
+    if (pixels.empty()) return false;
+    *out = Checksum(pixels.data(), n);
   }
   return true;
 }
@@ -461,10 +460,6 @@ void Configure(const Settings& settings) {
       Warn("cannot write " + settings.checksums + ": " + std::strerror(errno));
     }
   }
-  if (on && !s.exitHook) {
-    std::atexit(AtExit);
-    s.exitHook = true;
-  }
   detail::state.store(on ? kOn : kOff, std::memory_order_relaxed);
 }
 
@@ -542,7 +537,7 @@ void OnWindowFrame(Picture&& frame) {
 void PrintScreen() {
   // Nobody presses keys in a headless window: only tests that name a directory want pictures.
   const char* dir = std::getenv("EASEL_SCREENSHOT_DIR");
-  if (Lib().backend == &kHeadlessBackend && !(dir && *dir)) return;
+  if (CurrentBackend() == &kHeadlessBackend && !(dir && *dir)) return;
   Picture picture;
   if (!ShownPicture(&picture)) return;
   const auto now = std::chrono::system_clock::now();
@@ -564,5 +559,42 @@ void PrintScreen() {
     Warn("cannot save a screenshot to " + path + ": " + error);
   }
 }
+
+// ---- Hooks ---------------------------------------------------------------------------------
+
+namespace {
+
+void OnFrame(const FrameInfo& info) {
+  if (info.kind == FrameKind::kSwapped) return;  // counted before the swap, with its pixels
+  if (info.kind != FrameKind::kSwap) {
+    if (detail::state.load(std::memory_order_relaxed) != kOff) detail::Shown();
+    return;
+  }
+  // An OpenGL window frame, read back just before the swap that shows it.
+  if (!Capturing() || !info.readWindow) return;
+  WindowPixels window;
+  if (!info.readWindow(&window)) return;
+  Picture picture;
+  picture.indexed = false;
+  picture.width = window.width;
+  picture.height = window.height;
+  picture.pixels = std::move(window.pixels);
+  TakeFrame(&picture);
+}
+
+// Print Screen is not in the key table, so no program sees it in its queue.
+bool OnKey(int vk, bool down, bool repeat) {
+  if (vk == EaselVkSnapshot && down && !repeat) PrintScreen();
+  return false;
+}
+
+}  // namespace
+
+extern const Feature kFeature = {
+    .name = "capture",
+    .frame = OnFrame,
+    .key = OnKey,
+    .exit = Finish,
+};
 
 }  // namespace easel::capture

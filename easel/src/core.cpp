@@ -1,16 +1,19 @@
-// The window, its thread and the pages.
+// The window, its thread and the pages, and the process's one ordered ending.
 //
 // EaselOpen starts the window thread and polls every 10 ms until the window exists; the
 // window thread creates the window and the pages, then serves backend messages until
 // EaselClose asks it to end, which EaselClose also awaits by polling every 10 ms. Showing a
 // page only asks for a repaint; the window thread copies the shown page to the screen under
 // graphicsLock, so the program thread never copies pixels to the screen itself.
+//
+// Optional features attach through the hook table (hooks.h); this file names none of them.
 #include "core.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -19,16 +22,12 @@
 #include <cstring>
 #include <string>
 
-#include "capture.h"
 #include "cp1252.h"
 #include "easel/easel.h"
-#include "gl.h"
+#include "hooks.h"
+#include "input.h"
 #include "keyboard.h"
 #include "mouse.h"
-#include "strip.h"
-#include "tape.h"
-#include "text.h"
-#include "timectl.h"
 
 namespace easel {
 namespace {
@@ -80,6 +79,38 @@ void SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// ---- Hooks ---------------------------------------------------------------------------------
+
+template <typename Slot, typename... Args>
+void Each(Slot Feature::*slot, Args... args) {
+  for (const Feature* f : Features()) {
+    if (f->*slot) (f->*slot)(args...);
+  }
+}
+
+template <typename Slot, typename... Args>
+void EachReversed(Slot Feature::*slot, Args... args) {
+  const auto features = Features();
+  for (auto it = features.rbegin(); it != features.rend(); ++it) {
+    if ((*it)->*slot) ((*it)->*slot)(args...);
+  }
+}
+
+void BeforePage() {
+  Each(&Feature::beforePage);
+}
+void AfterPage() {
+  Each(&Feature::afterPage);
+}
+
+// EaselUpdate(2): whether a feature showed the frame itself (an OpenGL buffer swap).
+bool Swapped() {
+  for (const Feature* f : Features()) {
+    if (f->swap && f->swap()) return true;
+  }
+  return false;
+}
+
 // ---- Window thread -------------------------------------------------------------------------
 
 void CreatePages(int width, int height) {
@@ -110,99 +141,6 @@ void FreePages() {
   }
 }
 
-// The content's place in a window of the given size.
-view::Geometry ViewGeometry(int windowWidth, int windowHeight) {
-  const Library& lib = Lib();
-  return view::Fit(lib.viewPageWidth, lib.viewPageHeight, lib.viewStripHeight, windowWidth,
-                   windowHeight, !lib.viewFullscreen);
-}
-
-// Copies the shown page, with the strip below it, enlarged into the window.
-void PaintView() {
-  Library& lib = Lib();
-  strip::Look look;
-  if (lib.viewStripHeight > 0) {
-    const timectl::Snapshot time = timectl::State();
-    look.paused = time.paused;
-    look.speed = time.speed;
-    look.fullscreen = lib.viewFullscreen;
-    look.help = lib.helpShown;
-  }
-  Frame frame;
-  std::lock_guard lock(lib.graphicsLock);
-  if (!lib.backend->LockFrame(&frame)) return;
-  if (frame.width != lib.geometry.windowWidth || frame.height != lib.geometry.windowHeight) {
-    lib.geometry = ViewGeometry(frame.width, frame.height);  // the window changed size
-  }
-  const int w = lib.width, h = lib.height;
-  const size_t contentSize = static_cast<size_t>(w) * static_cast<size_t>(h + lib.viewStripHeight);
-  if (lib.content.size() != contentSize) lib.content.assign(contentSize, 0);
-  const int page = lib.showPage.load(std::memory_order_relaxed);
-  if (lib.paletteMode) {
-    raster::ToRgb(raster::Surface8{lib.pages8[page].data(), w, h, w}, lib.screenLut,
-                  lib.content.data(), w);
-  } else {
-    raster::ToRgb(raster::Surface32{lib.pages32[page].data(), w, h, w}, lib.content.data(), w);
-  }
-  if (lib.viewStripHeight > 0) {
-    strip::Draw(lib.content.data() + static_cast<size_t>(w) * static_cast<size_t>(h), w, w, look);
-  }
-  view::Compose(lib.geometry, lib.content.data(), w, frame.pixels, frame.pitch);
-  lib.backend->UnlockFrame();
-}
-
-// A press on a button of the strip (window thread).
-void StripPress(strip::Button button) {
-  Library& lib = Lib();
-  switch (button) {
-    case strip::Button::kPlayPause:
-      timectl::TogglePause();
-      break;
-    case strip::Button::kStep:
-      timectl::Step();
-      break;
-    case strip::Button::kSlower:
-      timectl::SetSpeed(timectl::State().speed - 1);
-      break;
-    case strip::Button::kFaster:
-      timectl::SetSpeed(timectl::State().speed + 1);
-      break;
-    case strip::Button::kScreenshot:
-      capture::PrintScreen();
-      break;
-    case strip::Button::kFullscreen:
-      lib.viewFullscreen = !lib.viewFullscreen;
-      lib.geometry.windowWidth = -1;  // laid out again at the next repaint
-      if (lib.backend->SetFullscreen != nullptr) lib.backend->SetFullscreen(lib.viewFullscreen);
-      break;
-    case strip::Button::kHelp:
-      lib.helpShown = !lib.helpShown;
-      break;
-    case strip::Button::kNone:
-      return;
-  }
-  RequestRepaint();
-}
-
-// A mouse message in a viewed window: on the page it reaches the mouse module in page
-// coordinates; on the borders it is outside the client area, as if beyond the window.
-void DispatchViewMouse(Message m) {
-  Library& lib = Lib();
-  if (m.kind == MsgKind::kMouseWheel) {  // screen coordinates, not the window's
-    mouse::OnMessage(m);
-    return;
-  }
-  int x = 0, y = 0;
-  const view::Area area = view::Locate(lib.geometry, m.x, m.y, &x, &y);
-  if (area == view::Area::kStrip && m.kind == MsgKind::kMouseDown) {
-    StripPress(strip::At(x, y, lib.viewPageWidth));
-  }
-  if (area != view::Area::kPage) return;
-  m.x = x;
-  m.y = y;
-  mouse::OnMessage(m);
-}
-
 // Copies the shown page to the window.
 void Paint() {
   Library& lib = Lib();
@@ -210,9 +148,8 @@ void Paint() {
   const bool timed = stats.enabled.load(std::memory_order_relaxed);
   const uint64_t start = timed ? NowNs() : 0;
   Frame frame;
-  if (lib.viewOn) {
-    PaintView();
-    return;
+  for (const Feature* f : Features()) {
+    if (f->paint && f->paint()) return;  // a feature presented the page its own way
   }
   {
     std::lock_guard lock(lib.graphicsLock);
@@ -234,40 +171,71 @@ void Paint() {
   }
 }
 
+// The keys down as the window thread last saw them, so the key hook can tell a repeat.
+std::bitset<256>& KeysDown() {
+  static std::bitset<256>& down = *new std::bitset<256>;
+  return down;
+}
+
+// A key message through the features' key hooks; false when one of them consumed it.
+bool OfferKey(int vk, bool down) {
+  bool repeat = false;
+  if (vk >= 0 && vk < 256) {
+    repeat = down && KeysDown()[static_cast<size_t>(vk)];
+    KeysDown()[static_cast<size_t>(vk)] = down;
+  }
+  for (const Feature* f : Features()) {
+    if (f->key && f->key(vk, down, repeat)) {
+      RequestRepaint();  // a feature that takes keys may show its state on the window
+      return false;
+    }
+  }
+  return true;
+}
+
+// A character through the features' character hooks; false when one of them consumed it.
+bool OfferChar(int code) {
+  for (const Feature* f : Features()) {
+    if (f->character && f->character(code)) {
+      RequestRepaint();
+      return false;
+    }
+  }
+  return true;
+}
+
+// A mouse message through the features' mouse hooks (which may move it into page
+// coordinates); false when one of them consumed it.
+bool OfferMouse(Message* m) {
+  for (const Feature* f : Features()) {
+    if (f->mouse && f->mouse(m)) return false;
+  }
+  return true;
+}
+
 void Dispatch(const Message& m) {
   switch (m.kind) {
-    // The time control sees every key first and keeps the ones that are its own.
     case MsgKind::kKeyDown:
-      if (timectl::OnKeyDown(m.vk) == timectl::KeyAction::kPass) {
-        keyboard::OnKeyDown(m.vk, m.mods);
-      } else if (Lib().viewStripHeight > 0) {
-        RequestRepaint();  // the strip shows the pause and the speed
-      }
+      if (OfferKey(m.vk, true)) keyboard::OnKeyDown(m.vk, m.mods);
       break;
     case MsgKind::kKeyUp:
-      if (timectl::OnKeyUp(m.vk) == timectl::KeyAction::kPass) keyboard::OnKeyUp(m.vk);
+      if (OfferKey(m.vk, false)) keyboard::OnKeyUp(m.vk);
       break;
     case MsgKind::kChar:
-      if (timectl::OnChar(m.code) == timectl::KeyAction::kPass) {
-        keyboard::OnChar(m.code, m.mods);
-      } else if (Lib().viewStripHeight > 0) {
-        RequestRepaint();
-      }
+      if (OfferChar(m.code)) keyboard::OnChar(m.code, m.mods);
       break;
     case MsgKind::kCloseRequest:
-      timectl::OnCloseRequest();
+      Each(&Feature::closeRequest);
       keyboard::OnCloseRequest();
       break;
     case MsgKind::kMouseMove:
     case MsgKind::kMouseDown:
     case MsgKind::kMouseUp:
-    case MsgKind::kMouseWheel:
-      if (Lib().viewOn) {
-        DispatchViewMouse(m);
-      } else {
-        mouse::OnMessage(m);
-      }
+    case MsgKind::kMouseWheel: {
+      Message moved = m;
+      if (OfferMouse(&moved)) mouse::OnMessage(moved);
       break;
+    }
     case MsgKind::kExpose:
       Paint();
       break;
@@ -287,8 +255,12 @@ void RaiseThreadPriority() {
   if (errno == 0) setpriority(PRIO_PROCESS, tid, nice - 1);
 }
 
+thread_local bool onWindowThread = false;
+
 void WindowThread(WindowDesc desc, std::string title) {
   Library& lib = Lib();
+  onWindowThread = true;
+  KeysDown().reset();
   RaiseThreadPriority();
   desc.title = title.c_str();
   int clientWidth = 0, clientHeight = 0;
@@ -297,12 +269,8 @@ void WindowThread(WindowDesc desc, std::string title) {
     lib.threadRunning.store(false, std::memory_order_release);
     return;
   }
-  if (lib.viewOn) {
-    // The window shows the page enlarged; the program keeps its page size.
-    lib.geometry = ViewGeometry(clientWidth, clientHeight);
-    clientWidth = lib.viewPageWidth;
-    clientHeight = lib.viewPageHeight;
-  }
+  // A feature that shows the page larger than itself gives the page size back.
+  Each(&Feature::created, &clientWidth, &clientHeight);
   lib.maxX.store(clientWidth - 1, std::memory_order_relaxed);
   lib.maxY.store(clientHeight - 1, std::memory_order_relaxed);
   CreatePages(clientWidth, clientHeight);
@@ -322,67 +290,154 @@ void WindowThread(WindowDesc desc, std::string title) {
   lib.threadRunning.store(false, std::memory_order_release);
 }
 
-// ---- The view ------------------------------------------------------------------------------
+// ---- The ending of the process --------------------------------------------------------------
+//
+// One exit handler, registered at the first use of the library, ends every process the same
+// way, whether the program calls EaselClose and returns, returns from main with the window
+// still open, or calls exit: the window is closed (the close hooks run) and then every
+// feature's exit hook runs once, in reverse order. Every context the handler touches is never
+// destroyed, so the destructors of statics that ran before it cannot pull anything away.
+//
+// Losing the display is different: the window system's fatal-error handler calls exit on the
+// window thread while the program thread goes on. Then the handler (on the window thread)
+// reports it and raises displayLost; the program thread sees that at its next input read,
+// sleep, page show or wait, runs the exit hooks (the window is gone: nothing is closed) and
+// ends the process with kDisplayLostStatus. If the program thread does not come by within
+// kLostGraceMs (it may be stuck behind the graphics lock that the dying window thread holds),
+// the window thread ends the process itself with the same status, without the exit hooks.
+// When the window system calls exit on the program thread instead (an OpenGL call found the
+// connection gone), the window thread never ends: closing gives up after kLostGraceMs and the
+// process ends the same way, after the exit hooks.
+//
+// kDisplayLostStatus is 74 (EX_IOERR of sysexits.h): the connection to the display is the
+// program's input and output, and the status differs from 1 (any failure), 3 (a tape that does
+// not fit) and 128+n (a crash), so a script can tell a lost display from the rest.
+constexpr int kDisplayLostStatus = 74;
+constexpr int kLostGraceMs = 2000;
 
-// EaselOpen: when a scale, full screen or the strip is asked for, the window is made larger
-// than the page. The page's size, the result codes and everything the program sees stay
-// those of the mode.
-void PlanView(WindowDesc* desc, int* outerWidth, int* outerHeight, const DesktopInfo& desk) {
-  Library& lib = Lib();
-  const timectl::Settings& settings = timectl::Current();
-  lib.viewOn = false;
-  lib.content.clear();
-  if (desc->systemPlaced || (settings.scale == 1 && !settings.fullscreen && !settings.controls)) {
-    return;
-  }
-  lib.viewOn = true;
-  lib.viewPageWidth = desc->width;
-  lib.viewPageHeight = desc->height;
-  lib.viewStripHeight = settings.controls ? strip::kHeight : 0;
-  lib.viewFullscreen = settings.fullscreen;
-  lib.helpShown = false;
-  const int frameX = desc->framed ? kFrameX : 0, frameY = desc->framed ? kFrameY : 0;
-  const int contentHeight = desc->height + lib.viewStripHeight;
-  const int fits =
-      view::FittingScale(desc->width, contentHeight, frameX, frameY, desk.width, desk.height);
-  int scale = settings.scale == 0 ? fits : std::min(settings.scale, fits);
-  if (settings.scale > fits) {
-    std::fprintf(stderr, "easel: EASEL_SCALE=%d does not fit the %dx%d desktop; scale %d\n",
-                 settings.scale, desk.width, desk.height, scale);
-  }
-  desc->width *= scale;
-  desc->height = contentHeight * scale;
-  *outerWidth = desc->width + frameX;
-  *outerHeight = desc->height + frameY;
-  if (settings.fullscreen) {
-    // Made at the desktop's size, so it covers the screen even where no window manager acts
-    // on the full-screen request.
-    desc->fullscreen = true;
-    desc->framed = false;
-    desc->width = *outerWidth = desk.width;
-    desc->height = *outerHeight = desk.height;
+struct Ending {
+  std::atomic<bool> exiting{false};        // the exit hooks are running or about to
+  std::atomic<bool> displayLost{false};    // the window thread was ended by the window system
+  std::atomic<bool> programEnding{false};  // the program thread took the ending over
+  std::atomic<uint32_t> exitHooksRun{0};   // bit i: feature i's exit hook has run
+  std::once_flag registered;
+};
+
+Ending& End() {
+  static Ending& ending = *new Ending;
+  return ending;
+}
+
+// Each feature's exit hook once, in reverse order. Re-entrant: a hook that ends the process
+// (EndProgram) carries on with the hooks after it.
+void RunExitHooks() {
+  Ending& e = End();
+  e.exiting.store(true, std::memory_order_relaxed);
+  const auto features = Features();
+  for (size_t i = features.size(); i-- > 0;) {
+    const uint32_t bit = 1u << i;
+    if (e.exitHooksRun.fetch_or(bit, std::memory_order_acq_rel) & bit) continue;
+    if (features[i]->exit) features[i]->exit();
   }
 }
 
-// ---- Program exit --------------------------------------------------------------------------
-
-// A program that ends without EaselClose still closes its window. Registered on the first
-// open: it runs before the destructors of every static that existed then (the library state,
-// the key and mouse queues). State created later, such as font caches, must therefore never
-// be destroyed at exit.
-void CloseAtExit() {
-  if (Lib().open.load(std::memory_order_relaxed)) EaselClose();
+[[noreturn]] void EndProcessNow(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace
 
+bool CloseWindow(int limitMs) {
+  Library& lib = Lib();
+  lib.open.store(false, std::memory_order_relaxed);
+  EachReversed(&Feature::close);
+  lib.closePosted.store(true, std::memory_order_release);
+  lib.backend->Wake();
+  for (int waited = 0; lib.threadRunning.load(std::memory_order_acquire); waited += kPollMs) {
+    if (limitMs >= 0 && waited >= limitMs) return false;
+    SleepMs(kPollMs);
+    CheckDisplayLost();
+  }
+  lib.windowThread.join();
+  lib.paletteMode = false;
+  return true;
+}
+
+namespace {
+
+void AtExit() {
+  Ending& e = End();
+  if (onWindowThread) {
+    // The window system ended the process from the window thread: its display is gone.
+    std::fprintf(stderr,
+                 "easel: the connection to the display was lost; the program ends (status %d)\n",
+                 kDisplayLostStatus);
+    e.displayLost.store(true, std::memory_order_release);
+    for (int waited = 0; waited < kLostGraceMs || e.programEnding.load(std::memory_order_acquire);
+         waited += kPollMs) {
+      SleepMs(kPollMs);
+    }
+    EndProcessNow(kDisplayLostStatus);
+  }
+  e.exiting.store(true, std::memory_order_relaxed);
+  // A window thread that does not end is stuck in the window system: the display went away
+  // and the window system called exit on this thread, holding the connection the window
+  // thread waits for (OpenGL calls share it).
+  if (Lib().open.load(std::memory_order_relaxed) && !CloseWindow(kLostGraceMs)) {
+    std::fprintf(stderr,
+                 "easel: the window does not close at exit: the connection to the display was "
+                 "lost; the program ends (status %d)\n",
+                 kDisplayLostStatus);
+    RunExitHooks();
+    EndProcessNow(kDisplayLostStatus);
+  }
+  RunExitHooks();
+}
+
+}  // namespace
+
+void EnsureExitHandler() {
+  std::call_once(End().registered, [] { std::atexit(AtExit); });
+}
+
+void CheckDisplayLost() {
+  Ending& e = End();
+  if (!e.displayLost.load(std::memory_order_acquire) || onWindowThread) return;
+  if (e.programEnding.exchange(true, std::memory_order_acq_rel)) return;
+  // The window thread is inside exit and will never answer: nothing is closed, only the
+  // features complete what they write.
+  Lib().open.store(false, std::memory_order_relaxed);
+  RunExitHooks();
+  EndProcessNow(kDisplayLostStatus);
+}
+
+bool Exiting() {
+  return End().exiting.load(std::memory_order_relaxed);
+}
+
+void EndProgram(int status) {
+  if (!Exiting() && !End().displayLost.load(std::memory_order_acquire)) {
+    // The window first, so that exit handlers of the program's own find it closed.
+    if (Lib().open.load(std::memory_order_relaxed)) EaselClose();
+    std::exit(status);
+  }
+  // Already ending: the hooks still to run run here.
+  if (Lib().open.load(std::memory_order_relaxed) &&
+      !End().displayLost.load(std::memory_order_acquire)) {
+    EaselClose();
+  }
+  RunExitHooks();
+  EndProcessNow(status);
+}
+
 Library& Lib() {
-  static Library library;
+  static Library& library = *new Library;
   return library;
 }
 
 Stats& GetStats() {
-  static Stats stats;
+  static Stats& stats = *new Stats;
   return stats;
 }
 
@@ -409,6 +464,73 @@ void RequestRepaint() {
 
 void DrewOnPage() {
   if (Lib().direct.load(std::memory_order_relaxed)) RequestRepaint();
+}
+
+void ReleaseHeldKeys() {
+  keyboard::ReleaseAll();
+}
+
+void SetResult(int16_t code) {
+  Lib().result.store(code, std::memory_order_relaxed);
+}
+
+bool IsOpen() {
+  return Lib().open.load(std::memory_order_relaxed);
+}
+
+const Backend* CurrentBackend() {
+  return Lib().backend;
+}
+
+void ResetPosition() {
+  Drawing().cpX = Drawing().cpY = 0;
+}
+
+void FrameBoundary(const FrameInfo& info) {
+  Each(&Feature::frame, info);
+}
+
+std::unique_lock<std::recursive_mutex> GraphicsLock() {
+  return std::unique_lock(Lib().graphicsLock);
+}
+
+PageView::PageView() : lock_(Lib().graphicsLock) {
+  const Library& lib = Lib();
+  width_ = lib.width;
+  height_ = lib.height;
+  indexed_ = lib.paletteMode;
+}
+
+int PageView::drawPage() const {
+  return Lib().drawPage.load(std::memory_order_relaxed);
+}
+
+int PageView::showPage() const {
+  return Lib().showPage.load(std::memory_order_relaxed);
+}
+
+std::span<uint8_t> PageView::Page8(int page) {
+  std::vector<uint8_t>& p = Lib().pages8[page];
+  const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  return p.size() == n ? std::span<uint8_t>(p) : std::span<uint8_t>();
+}
+
+std::span<uint32_t> PageView::Page32(int page) {
+  std::vector<uint32_t>& p = Lib().pages32[page];
+  const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  return p.size() == n ? std::span<uint32_t>(p) : std::span<uint32_t>();
+}
+
+const uint32_t (&PageView::screenColours() const)[256] {
+  return Lib().screenLut;
+}
+
+const palette::Rgb* PageView::palette() const {
+  return Lib().colourTable;
+}
+
+int PageView::paletteSize() const {
+  return Lib().paletteSize;
 }
 
 uint32_t PixelValue(uint32_t colour) {
@@ -448,11 +570,14 @@ void EaselOpen(int16_t& driver, int16_t& mode, const char* caption) {
     mode = 10;
   }
 
+  easel::EnsureExitHandler();
+  lib.backend = nullptr;
+  for (const easel::Feature* f : easel::Features()) {
+    if (f->backend && (lib.backend = f->backend()) != nullptr) break;
+  }
+  if (!lib.backend) lib.backend = easel::ChooseBackend();
   // The desktop is read at every open, so a screen changed between runs is seen.
-  lib.backend = easel::tape::ChooseBackend();
-  easel::DesktopInfo desk;
-  if (!lib.backend->QueryDesktop(&desk)) desk = easel::DesktopInfo{};
-  easel::tape::Desktop(&desk);  // recorded, or the recorded one during a replay
+  const easel::DesktopInfo desk = easel::input::Desktop(lib.backend);
 
   // The mode is tested before the driver.
   const auto [width, height] = easel::ClientSizeFor(mode, desk);
@@ -498,7 +623,8 @@ void EaselOpen(int16_t& driver, int16_t& mode, const char* caption) {
   lib.colourCount = lib.paletteMode ? 1 << bits : 0;
   lib.paletteSize = 0;
 
-  easel::PlanView(&desc, &outerWidth, &outerHeight, desk);
+  // A feature may make the window larger than the page (the page keeps the mode's size).
+  easel::Each(&easel::Feature::plan, &desc, &outerWidth, &outerHeight, desk);
   // Centred on the desktop (the division truncates toward zero).
   desc.x = (desk.width - outerWidth) / 2;
   desc.y = (desk.height - outerHeight) / 2;
@@ -506,18 +632,13 @@ void EaselOpen(int16_t& driver, int16_t& mode, const char* caption) {
   if (title.size() > 255) title.resize(255);
   if (title.empty()) title = "easel 1.1";
 
-  static bool exitHookInstalled = false;
-  if (!exitHookInstalled) {
-    std::atexit(easel::CloseAtExit);
-    exitHookInstalled = true;
-  }
-
   lib.closePosted.store(false, std::memory_order_relaxed);
   lib.repaintPending.store(false, std::memory_order_relaxed);
   lib.threadRunning.store(true, std::memory_order_relaxed);
   lib.windowThread = std::thread(easel::WindowThread, desc, easel::Cp1252ToUtf8(title.c_str()));
   do {
     easel::SleepMs(easel::kPollMs);
+    easel::CheckDisplayLost();
   } while (!lib.open.load(std::memory_order_acquire) &&
            lib.result.load(std::memory_order_relaxed) == 0);
   if (!lib.open.load(std::memory_order_acquire)) {
@@ -529,26 +650,18 @@ void EaselOpen(int16_t& driver, int16_t& mode, const char* caption) {
   lib.showPage.store(0, std::memory_order_relaxed);
   lib.updateOn.store(true, std::memory_order_relaxed);
   EaselSetDrawPage(0);
-  if (!easel::text::InstallStandardFamilies()) {
-    // The window stays open, without its drawing defaults.
-    lib.result.store(-5, std::memory_order_relaxed);
-    return;
+  for (const easel::Feature* f : easel::Features()) {
+    // A feature that cannot work (text without its fonts: -5) leaves the window open,
+    // without its drawing defaults.
+    if (f->open && !f->open()) return;
   }
   easel::SetDrawingDefaults();
-  easel::gl::CreateContexts();  // -9 when the window system gives no OpenGL
+  easel::Each(&easel::Feature::opened);  // OpenGL: -9 when the window system gives none
 }
 
 void EaselClose() {
-  Library& lib = Lib();
   if (!easel::BeginOperation()) return;
-  lib.open.store(false, std::memory_order_relaxed);
-  easel::gl::ReleaseContexts();
-  easel::text::Release();
-  lib.closePosted.store(true, std::memory_order_release);
-  lib.backend->Wake();
-  while (lib.threadRunning.load(std::memory_order_acquire)) easel::SleepMs(easel::kPollMs);
-  lib.windowThread.join();
-  lib.paletteMode = false;
+  easel::CloseWindow(-1);
 }
 
 int16_t EaselMaxX() {
@@ -574,25 +687,25 @@ static void RecomputeDirect() {
 void EaselSetDrawPage(int16_t page) {
   Library& lib = Lib();
   if (!easel::BeginOperation()) return;
-  easel::gl::FlushBitmap();  // OpenGL drawing belongs to the page it was drawn on
+  easel::BeforePage();  // OpenGL drawing belongs to the page it was drawn on
   {
     std::lock_guard lock(lib.graphicsLock);
     lib.drawPage.store(PageIndex(page), std::memory_order_relaxed);
   }
   RecomputeDirect();
-  easel::gl::LoadBitmap();
+  easel::AfterPage();
 }
 
 void EaselSetShowPage(int16_t page) {
   Library& lib = Lib();
   if (!easel::BeginOperation()) return;
-  easel::gl::FlushBitmap();
-  easel::gl::LoadBitmap();
+  easel::BeforePage();
+  easel::AfterPage();
   lib.showPage.store(PageIndex(page), std::memory_order_relaxed);
   RecomputeDirect();
   easel::RequestRepaint();
-  easel::capture::OnShow();
-  easel::timectl::FrameBoundary();
+  easel::FrameBoundary({easel::FrameKind::kShown});
+  easel::CheckDisplayLost();
 }
 
 void EaselUpdate(int16_t how) {
@@ -611,7 +724,7 @@ void EaselUpdate(int16_t how) {
       }
       break;
     case 2:
-      if (!easel::gl::SwapIfWindowSelected()) {
+      if (!easel::Swapped()) {
         EaselSetShowPage(static_cast<int16_t>(lib.showPage.load(std::memory_order_relaxed)));
       }
       break;
@@ -624,10 +737,12 @@ void EaselSleep(uint16_t ms) {
   // A program that draws straight onto the shown page never shows one: its pauses end its
   // frames, for the checksums and captures.
   if (Lib().direct.load(std::memory_order_relaxed)) {
-    easel::capture::OnShow();
-    easel::timectl::FrameBoundary();
+    easel::FrameBoundary({easel::FrameKind::kSleep});
   }
-  if (easel::tape::SkipSleep()) return;
+  easel::CheckDisplayLost();
+  for (const easel::Feature* f : easel::Features()) {
+    if (f->sleep && f->sleep(ms)) return;
+  }
   easel::Stats& stats = easel::GetStats();
   if (!stats.enabled.load(std::memory_order_relaxed)) return easel::SleepMs(ms);
   const uint64_t start = easel::NowNs();
@@ -637,45 +752,6 @@ void EaselSleep(uint16_t ms) {
 
 int16_t EaselResult() {
   return Lib().result.load(std::memory_order_relaxed);
-}
-
-// Every value read from outside goes through the tape: recorded, or served during a replay.
-using easel::tape::Kind;
-
-bool EaselKeyHit() {
-  return easel::tape::Read<bool>(Kind::kKeyHit, easel::keyboard::Hit);
-}
-
-uint8_t EaselReadKey() {
-  return easel::tape::Read<uint8_t>(Kind::kReadKey, [] {
-    if (!Lib().open.load(std::memory_order_relaxed)) return uint8_t{0};
-    uint8_t code = 0;
-    while (!easel::keyboard::Take(&code)) easel::SleepMs(easel::kPollMs);
-    return code;
-  });
-}
-
-uint16_t EaselMouseButtons() {
-  return easel::tape::Read<uint16_t>(Kind::kMouseButtons, easel::mouse::Buttons);
-}
-uint16_t EaselMouseX() {
-  return easel::tape::Read<uint16_t>(Kind::kMouseX, easel::mouse::X);
-}
-uint16_t EaselMouseY() {
-  return easel::tape::Read<uint16_t>(Kind::kMouseY, easel::mouse::Y);
-}
-
-int16_t EaselAsyncKeyState(int vk) {
-  return easel::tape::Read<int16_t>(
-      Kind::kAsyncKey, [vk] { return easel::keyboard::AsyncState(vk); }, vk);
-}
-
-uint32_t EaselTickCount() {
-  return easel::tape::Read<uint32_t>(Kind::kTick, [] {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-  });
 }
 
 const char* EaselBackendName() {

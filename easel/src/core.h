@@ -1,9 +1,12 @@
-// The library's one instance: window, pages, colours and drawing state, shared by the core's
-// modules (core.cpp: window and pages; draw.cpp: colours and primitives).
-//
-// Threads: fields read by both threads without a lock are relaxed atomics. Pages, the colour
-// table and the presentation table are guarded by graphicsLock. Everything else belongs to
-// the program thread.
+// The core's state, split by owner:
+//  - Library (core.cpp): the window, its thread and the pages. Fields both threads read without
+//    a lock are atomics; the pages, the colour table and the presentation table are guarded by
+//    graphicsLock; the rest is the program thread's, fixed while a window thread runs.
+//  - DrawState (draw.cpp): the drawing state of Parts 1.2 and 1.3: colours, styles, brushes and
+//    the current position. Program thread only.
+//  - The input modules keep their own (input.cpp, keyboard.cpp, mouse.cpp).
+// Every context is created on first use and never destroyed, so the exit handler can still use
+// it after the destructors of other statics have run.
 #ifndef EASEL_CORE_H
 #define EASEL_CORE_H
 
@@ -16,7 +19,6 @@
 #include "backend/backend.h"
 #include "palette.h"
 #include "raster.h"
-#include "view.h"
 
 namespace easel {
 
@@ -49,8 +51,12 @@ struct Library {
   std::vector<uint32_t> pages32[kPages];  // true colour, 0x00BBGGRR
   palette::Rgb colourTable[256];          // the palette as the pages display it
   uint32_t screenLut[256] = {};           // colourTable as 0x00RRGGBB
+};
 
-  // Drawing state (program thread).
+Library& Lib();
+
+// The drawing state (program thread).
+struct DrawState {
   uint32_t colour = 0, bkColour = 0;
   int16_t lineStyle = 0, thickness = 1;
   uint16_t linePattern = 0;
@@ -60,18 +66,9 @@ struct Library {
   raster::Brush<uint32_t> brush;      // colours already converted to pixel values
   raster::Brush<uint32_t> userBrush;  // the user pattern image, built at open
   int32_t cpX = 0, cpY = 0;           // current position
-
-  // The view (view.h), when a scale, full screen or the control strip is asked for: set by
-  // EaselOpen before the window thread starts; the rest belongs to the window thread.
-  bool viewOn = false;
-  int viewPageWidth = 0, viewPageHeight = 0, viewStripHeight = 0;
-  bool viewFullscreen = false;
-  bool helpShown = false;  // the strip's help is over the page
-  view::Geometry geometry;
-  std::vector<uint32_t> content;  // the page's pixels and the strip's, before enlarging
 };
 
-Library& Lib();
+DrawState& Drawing();
 
 // Where the time goes, for the frame benchmarks: off unless switched on (two clock reads per
 // primitive are not free). Nanoseconds and counts since the last Reset.
@@ -85,13 +82,6 @@ struct Stats {
 Stats& GetStats();
 uint64_t NowNs();
 
-// Sets the result code and returns whether the window is open (-1 when it is not).
-bool BeginOperation();
-// Asks the window thread to repaint the whole window (coalesced).
-void RequestRepaint();
-// After a drawing operation: in direct mode the window shows it at once.
-void DrewOnPage();
-
 // A colour value as the pixel value stored in the pages: a palette index modulo the palette
 // size, or a 24-bit RGB value in true colour.
 uint32_t PixelValue(uint32_t colour);
@@ -100,8 +90,50 @@ uint32_t PixelValue(uint32_t colour);
 raster::Surface8 DrawSurface8();
 raster::Surface32 DrawSurface32();
 
+// Runs draw(surface) on the draw page with the right pixel type, under graphicsLock, then
+// lets the window show it in direct mode. The one way primitives reach a page.
+template <typename Draw>
+void OnDrawPage(Draw draw);
+
 // The drawing defaults of a freshly opened window (draw.cpp).
 void SetDrawingDefaults();
+
+// Steps of the process's end (core.cpp), for the input module: whether the window thread was
+// ended by the window system (the display went away), and the ending the program thread
+// then takes.
+void CheckDisplayLost();
+// Closes the window (close hooks, then the window thread's end); false when the window thread
+// has not ended within limitMs (-1: waits as long as it takes).
+bool CloseWindow(int limitMs);
+// Registers the exit handler (core.cpp) at the first use of the library.
+void EnsureExitHandler();
+
+}  // namespace easel
+
+#include "hooks.h"
+
+namespace easel {
+
+template <typename Draw>
+void OnDrawPage(Draw draw) {
+  Library& lib = Lib();
+  Stats& stats = GetStats();
+  const bool timed = stats.enabled.load(std::memory_order_relaxed);
+  const uint64_t start = timed ? NowNs() : 0;
+  {
+    std::lock_guard lock(lib.graphicsLock);
+    if (lib.paletteMode) {
+      draw(DrawSurface8());
+    } else {
+      draw(DrawSurface32());
+    }
+  }
+  DrewOnPage();
+  if (timed) {
+    stats.drawNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
+    stats.drawCalls.fetch_add(1, std::memory_order_relaxed);
+  }
+}
 
 }  // namespace easel
 

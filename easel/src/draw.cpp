@@ -8,7 +8,6 @@
 
 #include "core.h"
 #include "easel/easel.h"
-#include "text.h"
 
 namespace easel {
 namespace {
@@ -41,9 +40,9 @@ class RgbCache {
 RgbCache rgbCache;
 
 raster::Pen CurrentPen() {
-  const Library& lib = Lib();
+  DrawState& ds = easel::Drawing();
   raster::Pen pen;
-  switch (lib.lineStyle) {
+  switch (ds.lineStyle) {
     case 0:
       pen.style = raster::PenStyle::kSolid;
       break;
@@ -63,30 +62,8 @@ raster::Pen CurrentPen() {
       pen.style = raster::PenStyle::kNull;
       break;  // 5 walks its pattern itself; 6 null
   }
-  pen.thickness = lib.thickness;
+  pen.thickness = ds.thickness;
   return pen;
-}
-
-// Runs draw(surface) on the draw page with the right pixel type, under graphicsLock.
-template <typename Draw>
-void OnDrawPage(Draw draw) {
-  Library& lib = Lib();
-  Stats& stats = GetStats();
-  const bool timed = stats.enabled.load(std::memory_order_relaxed);
-  const uint64_t start = timed ? NowNs() : 0;
-  {
-    std::lock_guard lock(lib.graphicsLock);
-    if (lib.paletteMode) {
-      draw(DrawSurface8());
-    } else {
-      draw(DrawSurface32());
-    }
-  }
-  DrewOnPage();
-  if (timed) {
-    stats.drawNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
-    stats.drawCalls.fetch_add(1, std::memory_order_relaxed);
-  }
 }
 
 template <typename T>
@@ -123,33 +100,39 @@ void LoadPalette() {
 
 }  // namespace
 
+DrawState& Drawing() {
+  static DrawState& state = *new DrawState;
+  return state;
+}
+
 void SetDrawingDefaults() {
   Library& lib = Lib();
+  DrawState& ds = easel::Drawing();
   if (lib.paletteMode) {
     LoadPalette();
   } else {
     for (int i = 0; i < 256; ++i) namedColours[i] = palette::ToValue(palette::kNamed[i]);
   }
-  lib.lineStyle = 0;
-  lib.linePattern = 0;
-  lib.thickness = 1;
+  ds.lineStyle = 0;
+  ds.linePattern = 0;
+  ds.thickness = 1;
   EaselSetColor(namedColours[250]);
   EaselSetBkColor(namedColours[12]);
   // The user pattern: all bits set, in white on the background colour.
-  std::fill(std::begin(lib.userPattern), std::end(lib.userPattern), uint8_t{0xFF});
-  lib.userBrush.kind = raster::BrushKind::kPattern;
-  std::copy(std::begin(lib.userPattern), std::end(lib.userPattern), std::begin(lib.userBrush.rows));
-  lib.userBrush.opaque = true;
-  lib.userBrush.fg = PixelValue(namedColours[250]);
-  lib.userBrush.bg = PixelValue(lib.bkColour);
+  std::fill(std::begin(ds.userPattern), std::end(ds.userPattern), uint8_t{0xFF});
+  ds.userBrush.kind = raster::BrushKind::kPattern;
+  std::copy(std::begin(ds.userPattern), std::end(ds.userPattern), std::begin(ds.userBrush.rows));
+  ds.userBrush.opaque = true;
+  ds.userBrush.fg = PixelValue(namedColours[250]);
+  ds.userBrush.bg = PixelValue(ds.bkColour);
   EaselSetFillStyle(8, namedColours[250]);
   EaselSetFillStyle(1, namedColours[250]);
-  text::SetDefaults();
-  lib.cpX = lib.cpY = 0;
+  ds.cpX = ds.cpY = 0;
 }
 
 }  // namespace easel
 
+using easel::DrawState;
 using easel::Lib;
 using easel::Library;
 
@@ -159,26 +142,26 @@ uint32_t EaselRgb(int16_t r, int16_t g, int16_t b) {
   const uint32_t value = (static_cast<uint32_t>(static_cast<uint16_t>(r)) & 0xFFu) |
                          static_cast<uint32_t>(static_cast<uint16_t>(g)) << 8 |
                          (static_cast<uint32_t>(static_cast<uint16_t>(b)) & 0xFFu) << 16;
-  const Library& lib = Lib();
+  Library& lib = Lib();
   if (!lib.paletteMode || lib.paletteSize == 0) return value;
   std::lock_guard lock(Lib().graphicsLock);
   return easel::rgbCache.Lookup(value, lib.colourTable, lib.paletteSize);
 }
 
 uint32_t EaselMaxColor() {
-  const Library& lib = Lib();
+  Library& lib = Lib();
   return lib.paletteMode ? static_cast<uint32_t>(lib.paletteSize - 1) : 16777215u;
 }
 
 void EaselSetColor(uint32_t colour) {
-  Library& lib = Lib();
-  lib.colour = colour;
+  DrawState& ds = easel::Drawing();
+  ds.colour = colour;
   easel::BeginOperation();
 }
 
 void EaselSetBkColor(uint32_t colour) {
   if (!easel::BeginOperation()) return;
-  Lib().bkColour = colour;
+  easel::Drawing().bkColour = colour;
 }
 
 void EaselSetLineStyle(int16_t style, uint16_t pattern, int16_t thickness) {
@@ -188,10 +171,11 @@ void EaselSetLineStyle(int16_t style, uint16_t pattern, int16_t thickness) {
     return;
   }
   Library& lib = Lib();
+  DrawState& ds = easel::Drawing();
   std::lock_guard lock(lib.graphicsLock);
-  lib.lineStyle = style;
-  lib.linePattern = pattern;
-  lib.thickness = thickness;
+  ds.lineStyle = style;
+  ds.linePattern = pattern;
+  ds.thickness = thickness;
 }
 
 void EaselSetFillStyle(int16_t pattern, uint32_t colour) {
@@ -201,7 +185,8 @@ void EaselSetFillStyle(int16_t pattern, uint32_t colour) {
     return;
   }
   Library& lib = Lib();
-  if (pattern == 0) colour = lib.bkColour;
+  DrawState& ds = easel::Drawing();
+  if (pattern == 0) colour = ds.bkColour;
   easel::raster::Brush<uint32_t> brush;
   switch (pattern) {
     case 0:
@@ -210,7 +195,7 @@ void EaselSetFillStyle(int16_t pattern, uint32_t colour) {
       brush.fg = easel::PixelValue(colour);
       break;
     case 8:
-      brush = lib.userBrush;
+      brush = ds.userBrush;
       break;
     case 9:
       brush.kind = easel::raster::BrushKind::kHollow;
@@ -224,9 +209,9 @@ void EaselSetFillStyle(int16_t pattern, uint32_t colour) {
       break;
   }
   std::lock_guard lock(lib.graphicsLock);
-  lib.fillPattern = pattern;
-  lib.fillColour = colour;
-  lib.brush = brush;
+  ds.fillPattern = pattern;
+  ds.fillColour = colour;
+  ds.brush = brush;
 }
 
 void EaselPixel(int16_t x, int16_t y, uint32_t colour) {
@@ -240,31 +225,31 @@ void EaselPixel(int16_t x, int16_t y, uint32_t colour) {
 
 void EaselLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (!easel::BeginOperation()) return;
-  Library& lib = Lib();
-  lib.cpX = x1;
-  lib.cpY = y1;
-  const uint32_t c = easel::PixelValue(lib.colour);
+  DrawState& ds = easel::Drawing();
+  ds.cpX = x1;
+  ds.cpY = y1;
+  const uint32_t c = easel::PixelValue(ds.colour);
   easel::raster::Pen pen = easel::CurrentPen();
-  if (lib.lineStyle == 5) {
+  if (ds.lineStyle == 5) {
     // The pattern walk: bit (counter mod 16) of the pattern decides each pixel, end excluded.
     pen.style = easel::raster::PenStyle::kMask;
-    pen.mask = lib.linePattern;
+    pen.mask = ds.linePattern;
     pen.thickness = 1;
   }
-  const bool setEnd = lib.lineStyle != 5 && lib.thickness == 1;
+  const bool setEnd = ds.lineStyle != 5 && ds.thickness == 1;
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     easel::raster::Line(s, x1, y1, x2, y2, pen, static_cast<T>(c), nullptr);
     // A thin pen stops before the end pixel; the line still covers both end points.
     if (setEnd) easel::raster::Pixel(s, x2, y2, static_cast<T>(c));
   });
-  lib.cpX = x2;
-  lib.cpY = y2;
+  ds.cpX = x2;
+  ds.cpY = y2;
 }
 
 void EaselCircle(int16_t x, int16_t y, uint16_t r) {
   if (!easel::BeginOperation()) return;
-  const uint32_t c = easel::PixelValue(Lib().colour);
+  const uint32_t c = easel::PixelValue(easel::Drawing().colour);
   const easel::raster::Pen pen = easel::CurrentPen();
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
@@ -276,7 +261,7 @@ void EaselRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (!easel::BeginOperation()) return;
   const int left = std::min(x1, x2), right = std::max(x1, x2);
   const int top = std::min(y1, y2), bottom = std::max(y1, y2);
-  const uint32_t c = easel::PixelValue(Lib().colour);
+  const uint32_t c = easel::PixelValue(easel::Drawing().colour);
   const easel::raster::Pen pen = easel::CurrentPen();
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
@@ -296,7 +281,7 @@ void EaselRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void EaselBar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (!easel::BeginOperation()) return;
-  const easel::raster::Brush<uint32_t> brush = Lib().brush;
+  const easel::raster::Brush<uint32_t> brush = easel::Drawing().brush;
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     easel::raster::FillRect(s, x1, y1, x2, y2, easel::BrushAs<T>(brush));
@@ -305,9 +290,9 @@ void EaselBar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void EaselClear() {
   if (!easel::BeginOperation()) return;
-  Library& lib = Lib();
-  lib.cpX = lib.cpY = 0;
-  const uint32_t c = easel::PixelValue(lib.bkColour);
+  DrawState& ds = easel::Drawing();
+  ds.cpX = ds.cpY = 0;
+  const uint32_t c = easel::PixelValue(ds.bkColour);
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     easel::raster::Fill(s, static_cast<T>(c));

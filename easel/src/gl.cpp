@@ -15,11 +15,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "capture.h"
-#include "core.h"
 #include "easel/easel.h"
+#include "hooks.h"
 #include "palette.h"
-#include "timectl.h"
 
 namespace easel::gl {
 namespace {
@@ -62,8 +60,9 @@ struct State {
   NearestCache nearest;
 };
 
+// Never destroyed: the exit handler closes a window left open, which releases the contexts.
 State& S() {
-  static State state;
+  static State& state = *new State;
   return state;
 }
 
@@ -116,21 +115,19 @@ void WithBitmapTexture(Transfer transfer) {
 
 // Makes a context current under graphicsLock, so a switch never overlaps a page copy.
 bool MakeCurrent(GLContext which) {
-  Library& lib = Lib();
-  std::lock_guard lock(lib.graphicsLock);
-  const bool ok = lib.backend->GLMakeCurrent(which);
+  const auto lock = GraphicsLock();
+  const bool ok = CurrentBackend()->GLMakeCurrent(which);
   // Selecting a context resets the viewport, which leaves the current position at its origin.
-  lib.cpX = lib.cpY = 0;
+  ResetPosition();
   return ok;
 }
 
 // EaselGLSelect; explicit: the program asked for it (EaselOpen's own selection is not).
 void Select(bool useWindow, bool explicitly) {
-  Library& lib = Lib();
   if (!BeginOperation()) return;
   State& s = S();
   if (!s.available) {
-    lib.result.store(-9, std::memory_order_relaxed);
+    SetResult(-9);
     return;
   }
   FlushBitmap();  // what the bitmap context drew belongs to the page before the switch
@@ -139,7 +136,7 @@ void Select(bool useWindow, bool explicitly) {
   if (!MakeCurrent(which)) {
     s.current = GLContext::kNone;
     s.windowSelected = false;
-    lib.result.store(-9, std::memory_order_relaxed);
+    SetResult(-9);
     return;
   }
   s.current = which;
@@ -150,20 +147,20 @@ void Select(bool useWindow, bool explicitly) {
 }  // namespace
 
 void CreateContexts() {
-  Library& lib = Lib();
+  const Backend* backend = CurrentBackend();
   State& s = S();
   s.available = s.windowSelected = s.exist = s.bitmapInUse = false;
   s.current = GLContext::kNone;
   // A backend without OpenGL (the headless one) is not a failure of this window: the program
   // hears of it from EaselGLSelect.
-  if (lib.backend->GLCreateContexts == nullptr) return;
+  if (backend->GLCreateContexts == nullptr) return;
   {
-    std::lock_guard lock(lib.graphicsLock);
-    s.width = lib.width;
-    s.height = lib.height;
+    const PageView view;
+    s.width = view.width();
+    s.height = view.height();
   }
-  if (!lib.backend->GLCreateContexts(s.width, s.height, &s.texture)) {
-    lib.result.store(-9, std::memory_order_relaxed);
+  if (!backend->GLCreateContexts(s.width, s.height, &s.texture)) {
+    SetResult(-9);
     return;
   }
   s.exist = s.available = true;
@@ -176,10 +173,9 @@ void CreateContexts() {
 void ReleaseContexts() {
   State& s = S();
   if (!s.exist) return;
-  Library& lib = Lib();
   {
-    std::lock_guard lock(lib.graphicsLock);
-    lib.backend->GLDeleteContexts();
+    const auto lock = GraphicsLock();
+    CurrentBackend()->GLDeleteContexts();
   }
   s.exist = s.bitmapInUse = false;
   s.current = GLContext::kNone;
@@ -190,9 +186,9 @@ void ReleaseContexts() {
 namespace {
 
 // The window context's back buffer, top row first, as a true-colour picture (0x00BBGGRR).
-capture::Picture ReadBackBuffer(int width, int height) {
-  capture::Picture p;
-  p.indexed = false;
+bool ReadBackBuffer(WindowPixels* out) {
+  WindowPixels& p = *out;
+  const int width = S().width, height = S().height;
   p.width = width;
   p.height = height;
   const auto w = static_cast<size_t>(width), h = static_cast<size_t>(height);
@@ -205,7 +201,7 @@ capture::Picture ReadBackBuffer(int width, int height) {
     std::swap_ranges(&p.pixels[y * w], &p.pixels[y * w] + w, &p.pixels[(h - 1 - y) * w]);
   }
   for (uint32_t& v : p.pixels) v &= 0x00FFFFFFu;  // alpha is not shown
-  return p;
+  return true;
 }
 
 }  // namespace
@@ -214,10 +210,10 @@ bool SwapIfWindowSelected() {
   State& s = S();
   if (!s.exist || !s.windowSelected || s.current != GLContext::kWindow) return false;
   if (!BeginOperation()) return true;
-  if (capture::Capturing()) capture::OnWindowFrame(ReadBackBuffer(s.width, s.height));
+  FrameBoundary({FrameKind::kSwap, ReadBackBuffer});
   // No lock: the swap touches only the window context's buffers.
-  Lib().backend->GLSwapWindow();
-  timectl::FrameBoundary();
+  CurrentBackend()->GLSwapWindow();
+  FrameBoundary({FrameKind::kSwapped});
   return true;
 }
 
@@ -227,12 +223,14 @@ void FlushBitmap() {
   WithBitmapTexture(
       [&] { glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, s.drawn.data()); });
 
-  Library& lib = Lib();
   bool changed = false;
   {
-    std::lock_guard lock(lib.graphicsLock);
-    const int page = lib.drawPage.load(std::memory_order_relaxed);
+    PageView view;
+    const int page = view.drawPage();
+    const std::span<uint8_t> page8 = view.Page8(page);
+    const std::span<uint32_t> page32 = view.Page32(page);
     const int w = s.width, h = s.height;
+    if (view.width() != w || view.height() != h || (page8.empty() && page32.empty())) return;
     s.nearest.Clear();
     for (int y = 0; y < h; ++y) {
       const size_t row = static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w);
@@ -242,12 +240,12 @@ void FlushBitmap() {
         if (d[0] == l[0] && d[1] == l[1] && d[2] == l[2]) continue;  // untouched by OpenGL
         const uint32_t value = palette::ToValue(palette::Rgb{d[0], d[1], d[2]});
         const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
-        if (lib.paletteMode) {
-          if (lib.paletteSize > 0) {
-            lib.pages8[page][i] = s.nearest.Lookup(value, lib.colourTable, lib.paletteSize);
+        if (view.indexed()) {
+          if (view.paletteSize() > 0) {
+            page8[i] = s.nearest.Lookup(value, view.palette(), view.paletteSize());
           }
         } else {
-          lib.pages32[page][i] = value;
+          page32[i] = value;
         }
         changed = true;
       }
@@ -259,18 +257,21 @@ void FlushBitmap() {
 void LoadBitmap() {
   if (!BitmapSyncing()) return;
   State& s = S();
-  Library& lib = Lib();
   {
-    std::lock_guard lock(lib.graphicsLock);
-    const int page = lib.drawPage.load(std::memory_order_relaxed);
+    PageView view;
+    const int page = view.drawPage();
+    const std::span<const uint8_t> page8 = view.Page8(page);
+    const std::span<const uint32_t> page32 = view.Page32(page);
     const int w = s.width, h = s.height;
+    if (view.width() != w || view.height() != h || (page8.empty() && page32.empty())) return;
+    const palette::Rgb* pal = view.palette();
     for (int y = 0; y < h; ++y) {
       uint8_t* out = &s.loaded[4 * static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w)];
       const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
       for (int x = 0; x < w; ++x, out += 4) {
-        const palette::Rgb c =
-            lib.paletteMode ? lib.colourTable[lib.pages8[page][row + static_cast<size_t>(x)]]
-                            : palette::FromValue(lib.pages32[page][row + static_cast<size_t>(x)]);
+        const palette::Rgb c = view.indexed()
+                                   ? pal[page8[row + static_cast<size_t>(x)]]
+                                   : palette::FromValue(page32[row + static_cast<size_t>(x)]);
         out[0] = c.r;
         out[1] = c.g;
         out[2] = c.b;
@@ -283,6 +284,19 @@ void LoadBitmap() {
                     s.loaded.data());
   });
 }
+
+}  // namespace easel::gl
+
+namespace easel::gl {
+
+extern const Feature kFeature = {
+    .name = "gl",
+    .opened = CreateContexts,
+    .beforePage = FlushBitmap,
+    .afterPage = LoadBitmap,
+    .swap = SwapIfWindowSelected,
+    .close = ReleaseContexts,
+};
 
 }  // namespace easel::gl
 

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "backend/backend.h"
-#include "capture.h"
 #include "easel/easel.h"
 
 namespace easel::keyboard {
@@ -122,27 +121,34 @@ struct Queue {
   uint8_t codes[kSlots + 1] = {};
   std::atomic<int> head{0}, tail{0};  // both 0 before the first window: nothing queued
 };
-Queue queue;
+// The module's context: the queue (window thread puts, program thread takes) and the held keys.
+struct KeyboardState {
+  Queue queue;
+  std::atomic<bool> held[256];
+};
 
-std::atomic<bool> held[256];
+KeyboardState& Keyboard() {
+  static KeyboardState& state = *new KeyboardState;
+  return state;
+}
 
 int Advance(int index) {
   return index == kSlots ? 1 : index + 1;
 }
 
 void Put(uint8_t code) {
-  std::lock_guard guard(queue.lock);
-  int tail = queue.tail.load(std::memory_order_relaxed);
-  int head = queue.head.load(std::memory_order_relaxed);
-  queue.codes[tail] = code;
+  std::lock_guard guard(Keyboard().queue.lock);
+  int tail = Keyboard().queue.tail.load(std::memory_order_relaxed);
+  int head = Keyboard().queue.head.load(std::memory_order_relaxed);
+  Keyboard().queue.codes[tail] = code;
   tail = Advance(tail);
   if (head == tail) {
     // Full: drop the oldest code; when it is the 0 of a special key, its second code too.
-    if (queue.codes[head] == 0) head = Advance(head);
+    if (Keyboard().queue.codes[head] == 0) head = Advance(head);
     head = Advance(head);
-    queue.head.store(head, std::memory_order_relaxed);
+    Keyboard().queue.head.store(head, std::memory_order_relaxed);
   }
-  queue.tail.store(tail, std::memory_order_relaxed);
+  Keyboard().queue.tail.store(tail, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -187,15 +193,14 @@ Codes Translate(int vk, int mods) {
 }
 
 void Reset() {
-  std::lock_guard guard(queue.lock);
-  queue.head.store(1, std::memory_order_relaxed);
-  queue.tail.store(1, std::memory_order_relaxed);
+  std::lock_guard guard(Keyboard().queue.lock);
+  Keyboard().queue.head.store(1, std::memory_order_relaxed);
+  Keyboard().queue.tail.store(1, std::memory_order_relaxed);
   ReleaseAll();
 }
 
 void OnKeyDown(int vk, int mods) {
-  if (vk == EaselVkSnapshot && !held[vk].load(std::memory_order_relaxed)) capture::PrintScreen();
-  if (vk >= 0 && vk < 256) held[vk].store(true, std::memory_order_relaxed);
+  if (vk >= 0 && vk < 256) Keyboard().held[vk].store(true, std::memory_order_relaxed);
   // Shift, Ctrl and Alt on their own put nothing.
   if (vk == EaselVkShift || vk == EaselVkControl || vk == EaselVkMenu) return;
   const Codes codes = Translate(vk, mods);
@@ -203,7 +208,7 @@ void OnKeyDown(int vk, int mods) {
 }
 
 void OnKeyUp(int vk) {
-  if (vk >= 0 && vk < 256) held[vk].store(false, std::memory_order_relaxed);
+  if (vk >= 0 && vk < 256) Keyboard().held[vk].store(false, std::memory_order_relaxed);
 }
 
 void OnChar(int code, int mods) {
@@ -221,25 +226,27 @@ void OnCloseRequest() {
 }
 
 void ReleaseAll() {
-  for (auto& h : held) h.store(false, std::memory_order_relaxed);
+  for (auto& h : Keyboard().held) h.store(false, std::memory_order_relaxed);
 }
 
 bool Hit() {
-  return queue.head.load(std::memory_order_relaxed) != queue.tail.load(std::memory_order_relaxed);
+  return Keyboard().queue.head.load(std::memory_order_relaxed) !=
+         Keyboard().queue.tail.load(std::memory_order_relaxed);
 }
 
 bool Take(uint8_t* code) {
-  std::lock_guard guard(queue.lock);
-  const int head = queue.head.load(std::memory_order_relaxed);
-  if (head == queue.tail.load(std::memory_order_relaxed)) return false;
-  *code = queue.codes[head];
-  queue.head.store(Advance(head), std::memory_order_relaxed);
+  std::lock_guard guard(Keyboard().queue.lock);
+  const int head = Keyboard().queue.head.load(std::memory_order_relaxed);
+  if (head == Keyboard().queue.tail.load(std::memory_order_relaxed)) return false;
+  *code = Keyboard().queue.codes[head];
+  Keyboard().queue.head.store(Advance(head), std::memory_order_relaxed);
   return true;
 }
 
 int16_t AsyncState(int vk) {
   if (vk < 0 || vk >= 256) return 0;
-  return held[vk].load(std::memory_order_relaxed) ? static_cast<int16_t>(0x8000) : int16_t{0};
+  return Keyboard().held[vk].load(std::memory_order_relaxed) ? static_cast<int16_t>(0x8000)
+                                                             : int16_t{0};
 }
 
 }  // namespace easel::keyboard

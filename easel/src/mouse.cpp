@@ -14,34 +14,41 @@ struct Queue {
   int head = 0, tail = 0;
   int clientWidth = 0, clientHeight = 0;
 };
-Queue queue;
+// The module's context: the queue and the latest event's fields, which the program thread reads
+// without the lock.
+struct MouseState {
+  Queue queue;
+  std::atomic<uint16_t> lastButtons{0}, lastX{0}, lastY{0};
+  std::atomic<int16_t> lastWheel{0};
+};
 
-// The latest event's fields, read by the program thread without the lock.
-std::atomic<uint16_t> lastButtons{0}, lastX{0}, lastY{0};
-std::atomic<int16_t> lastWheel{0};
+MouseState& Mouse() {
+  static MouseState& state = *new MouseState;
+  return state;
+}
 
 int Advance(int index) {
   return index == kSlots ? 1 : index + 1;
 }
 
 void Record(const Event& e) {
-  std::lock_guard guard(queue.lock);
-  queue.events[queue.tail] = e;
-  lastButtons.store(e.buttons, std::memory_order_relaxed);
-  lastX.store(e.x, std::memory_order_relaxed);
-  lastY.store(e.y, std::memory_order_relaxed);
-  lastWheel.store(e.wheel, std::memory_order_relaxed);
-  queue.tail = Advance(queue.tail);
-  if (queue.head == queue.tail) queue.head = Advance(queue.head);
+  std::lock_guard guard(Mouse().queue.lock);
+  Mouse().queue.events[Mouse().queue.tail] = e;
+  Mouse().lastButtons.store(e.buttons, std::memory_order_relaxed);
+  Mouse().lastX.store(e.x, std::memory_order_relaxed);
+  Mouse().lastY.store(e.y, std::memory_order_relaxed);
+  Mouse().lastWheel.store(e.wheel, std::memory_order_relaxed);
+  Mouse().queue.tail = Advance(Mouse().queue.tail);
+  if (Mouse().queue.head == Mouse().queue.tail) Mouse().queue.head = Advance(Mouse().queue.head);
 }
 
 }  // namespace
 
 void Reset(int clientWidth, int clientHeight) {
-  std::lock_guard guard(queue.lock);
-  queue.head = queue.tail = 1;
-  queue.clientWidth = clientWidth;
-  queue.clientHeight = clientHeight;
+  std::lock_guard guard(Mouse().queue.lock);
+  Mouse().queue.head = Mouse().queue.tail = 1;
+  Mouse().queue.clientWidth = clientWidth;
+  Mouse().queue.clientHeight = clientHeight;
 }
 
 void OnMessage(const Message& m) {
@@ -65,9 +72,9 @@ void OnMessage(const Message& m) {
   if (e.kind != kWheel) {
     int width, height;
     {
-      std::lock_guard guard(queue.lock);
-      width = queue.clientWidth;
-      height = queue.clientHeight;
+      std::lock_guard guard(Mouse().queue.lock);
+      width = Mouse().queue.clientWidth;
+      height = Mouse().queue.clientHeight;
     }
     if (m.x < 0 || m.y < 0 || m.x >= width || m.y >= height) return;
   }
@@ -81,20 +88,20 @@ void OnMessage(const Message& m) {
 }
 
 uint16_t Buttons() {
-  return lastButtons.load(std::memory_order_relaxed);
+  return Mouse().lastButtons.load(std::memory_order_relaxed);
 }
 uint16_t X() {
-  return lastX.load(std::memory_order_relaxed);
+  return Mouse().lastX.load(std::memory_order_relaxed);
 }
 uint16_t Y() {
-  return lastY.load(std::memory_order_relaxed);
+  return Mouse().lastY.load(std::memory_order_relaxed);
 }
 
 int Recent(Event* out, int capacity) {
-  std::lock_guard guard(queue.lock);
+  std::lock_guard guard(Mouse().queue.lock);
   int n = 0;
-  for (int i = queue.head; i != queue.tail && n < capacity; i = Advance(i))
-    out[n++] = queue.events[i];
+  for (int i = Mouse().queue.head; i != Mouse().queue.tail && n < capacity; i = Advance(i))
+    out[n++] = Mouse().queue.events[i];
   return n;
 }
 

@@ -11,9 +11,8 @@
 #include <mutex>
 #include <optional>
 
-#include "capture.h"
-#include "core.h"
 #include "easel/easel.h"
+#include "hooks.h"
 
 namespace easel::tape {
 
@@ -66,7 +65,6 @@ struct State {
   bool endedNormally = false;  // the tape closes with its end record
   size_t next = 0;
   uint64_t reads = 0;  // reads recorded or served so far
-  bool exitHook = false;
 };
 
 State& Tape() {
@@ -85,21 +83,13 @@ std::string Describe(Kind kind, int64_t vk) {
   return s;
 }
 
-// Ends the program after a tape problem: the window closed, status 3. From an exit handler the
-// process cannot call exit again, so it flushes what is open and leaves directly.
-[[noreturn]] void EndProgram(bool fromExitHandler) {
+// Ends the program after a tape problem: the window closed, status 3 (the core's ordered
+// ending, also from the exit hook).
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "easel: %s\n", message.c_str());
   detail::mode.store(kOff, std::memory_order_relaxed);
   detail::skipSleep.store(false, std::memory_order_relaxed);
-  if (Lib().open.load(std::memory_order_relaxed)) EaselClose();
-  if (!fromExitHandler) std::exit(3);
-  capture::Finish();
-  std::fflush(nullptr);
-  std::_Exit(3);
-}
-
-[[noreturn]] void Fail(const std::string& message, bool fromExitHandler = false) {
-  std::fprintf(stderr, "easel: %s\n", message.c_str());
-  EndProgram(fromExitHandler);
+  EndProgram(3);
 }
 
 std::string Quoted(const std::string& path) {
@@ -172,14 +162,12 @@ std::string WriteError() {
 void Close() {
   State& t = Tape();
   if (t.file) std::fclose(t.file);
-  const bool exitHook = t.exitHook;
   t = State{};
-  t.exitHook = exitHook;
   detail::mode.store(kOff, std::memory_order_relaxed);
   detail::skipSleep.store(false, std::memory_order_relaxed);
 }
 
-void FinishTape(bool fromExitHandler) {
+void FinishTape() {
   State& t = Tape();
   const int m = detail::mode.load(std::memory_order_relaxed);
   if (m == kRecord) {
@@ -188,23 +176,17 @@ void FinishTape(bool fromExitHandler) {
   } else if (m == kReplay && t.next < t.records.size()) {
     const Record& r = t.records[t.next];
     Fail("the tape " + Quoted(t.path) + " does not match this program: the program ended after " +
-             std::to_string(t.reads) + " reads, and the tape goes on with " +
-             Describe(r.kind, r.value >> 1) + " (" + std::to_string(t.records.size() - t.next) +
-             " more reads)",
-         fromExitHandler);
+         std::to_string(t.reads) + " reads, and the tape goes on with " +
+         Describe(r.kind, r.value >> 1) + " (" + std::to_string(t.records.size() - t.next) +
+         " more reads)");
   } else if (m == kReplay && !t.endedNormally) {
     // The recorded run did not end here (it was killed, or the tape was cut): the replay cannot
     // say that this ending is the recorded one.
     Fail("the tape " + Quoted(t.path) + " is cut short: it has no end mark (its recording did " +
-             "not end normally), and the program ended after its last read, " +
-             std::to_string(t.reads),
-         fromExitHandler);
+         "not end normally), and the program ended after its last read, " +
+         std::to_string(t.reads));
   }
   Close();
-}
-
-void AtExit() {
-  FinishTape(true);
 }
 
 }  // namespace
@@ -391,16 +373,12 @@ void Configure(Mode m, const std::string& path, bool skipSleep) {
   } else {
     return;
   }
-  if (!t.exitHook) {
-    std::atexit(AtExit);
-    t.exitHook = true;
-  }
   detail::skipSleep.store(m == kReplay && skipSleep, std::memory_order_relaxed);
   detail::mode.store(m, std::memory_order_relaxed);
 }
 
 void Finish() {
-  FinishTape(false);
+  FinishTape();
 }
 
 namespace detail {
@@ -456,19 +434,48 @@ void Note(Kind kind, int arg, int64_t value) {
 
 }  // namespace detail
 
-const Backend* ChooseBackend() {
+// ---- Hooks -------------------------------------------------------------------------------------
+
+namespace {
+
+// A replay draws headless unless EASEL_BACKEND names a backend.
+const Backend* ReplayBackend() {
   if (CurrentMode() == kReplay) {
     const char* wanted = std::getenv("EASEL_BACKEND");
     if (!wanted || !*wanted) return &kHeadlessBackend;
   }
-  return easel::ChooseBackend();
+  return nullptr;
 }
 
-void Desktop(DesktopInfo* desk) {
-  if (CurrentMode() == kOff) return;
-  desk->width = Read<int>(Kind::kDesktopWidth, [&] { return desk->width; });
-  desk->height = Read<int>(Kind::kDesktopHeight, [&] { return desk->height; });
-  desk->bitsPerPixel = Read<int>(Kind::kDesktopDepth, [&] { return desk->bitsPerPixel; });
+static_assert(static_cast<int>(InputKind::kTick) == static_cast<int>(Kind::kTick) &&
+                  static_cast<int>(InputKind::kAsyncKey) == static_cast<int>(Kind::kAsyncKey) &&
+                  static_cast<int>(InputKind::kDesktopDepth) ==
+                      static_cast<int>(Kind::kDesktopDepth),
+              "the input kinds are the tape's record kinds");
+
+// Every outside read: live when no tape is in use, else recorded or served from the tape.
+int64_t WrapRead(InputKind kind, int arg, LiveRead live) {
+  const int m = CurrentMode();
+  if (m == kOff) return live(arg);
+  const auto k = static_cast<Kind>(kind);
+  if (m == kReplay) return detail::Serve(k, arg);
+  const int64_t value = live(arg);
+  detail::Note(k, arg, value);
+  return value;
 }
+
+bool SwallowSleep(uint16_t) {
+  return SkipSleep();
+}
+
+}  // namespace
+
+extern const Feature kFeature = {
+    .name = "tape",
+    .backend = ReplayBackend,
+    .read = WrapRead,
+    .sleep = SwallowSleep,
+    .exit = FinishTape,
+};
 
 }  // namespace easel::tape

@@ -48,7 +48,10 @@ const char* KindName(Kind kind);
 
 enum Mode : int { kUnset = 0, kOff, kRecord, kReplay };
 
-// ---- Hooks (core.cpp) ---------------------------------------------------------------------
+// ---- State -------------------------------------------------------------------------------
+// The tape attaches to the core as a feature (features.cpp): it wraps the input module's reads,
+// chooses the headless backend for a replay, swallows sleeps nobody waits for, and finishes the
+// tape at exit.
 
 namespace detail {
 extern std::atomic<int> mode;
@@ -63,22 +66,6 @@ inline int CurrentMode() {
   return m != kUnset ? m : detail::SetupFromEnvironment();
 }
 
-// One outside read: live() when no tape is in use, else recorded or served from the tape.
-// arg is what the program asked about (the key of an asynchronous poll).
-template <typename T, typename Live>
-inline T Read(Kind kind, Live&& live, int arg = 0) {
-  const int m = CurrentMode();
-  if (m == kOff) return live();
-  if (m == kReplay) return static_cast<T>(detail::Serve(kind, arg));
-  const T value = live();
-  detail::Note(kind, arg, static_cast<int64_t>(value));
-  return value;
-}
-
-// The backend EaselOpen uses: headless during a replay unless EASEL_BACKEND names one.
-const Backend* ChooseBackend();
-// The desktop EaselOpen sizes its window by: recorded, or replaced by the recorded one.
-void Desktop(DesktopInfo* desk);
 // Whether EaselSleep returns at once (a replay on the headless backend has nobody to wait for).
 inline bool SkipSleep() {
   return detail::skipSleep.load(std::memory_order_relaxed);

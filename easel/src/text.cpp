@@ -290,8 +290,27 @@ Point DrawOn(const raster::Surface32& s, int x, int y, const char* text, uint32_
 
 }  // namespace easel::text
 
-using easel::Lib;
-using easel::Library;
+namespace easel::text {
+namespace {
+
+// Opening: the font table gets the four standard families, in order (-5 when one is missing).
+bool Open() {
+  if (InstallStandardFamilies()) return true;
+  SetResult(-5);
+  return false;
+}
+
+}  // namespace
+
+extern const Feature kFeature = {
+    .name = "text",
+    .open = Open,
+    .opened = SetDefaults,
+    .close = Release,
+    .exit = ReleaseConfig,
+};
+
+}  // namespace easel::text
 
 void EaselSetTextStyle(int16_t font, int16_t direction, int16_t size) {
   if (!easel::BeginOperation()) return;
@@ -299,7 +318,7 @@ void EaselSetTextStyle(int16_t font, int16_t direction, int16_t size) {
   const auto word = static_cast<uint16_t>(font);
   const int slot = word & 0xF;
   if (slot >= easel::text::kSlots || st.slots[slot].name.empty()) {
-    Lib().result.store(-6, std::memory_order_relaxed);
+    easel::SetResult(-6);
     return;
   }
   easel::text::StyleKey key;
@@ -311,7 +330,7 @@ void EaselSetTextStyle(int16_t font, int16_t direction, int16_t size) {
   easel::text::Style* style = easel::text::FindStyle(key, st.slots[slot].face, st.style);
   if (!style) {
     // The slot's face file could not be loaded: as unusable as an empty slot.
-    Lib().result.store(-6, std::memory_order_relaxed);
+    easel::SetResult(-6);
     return;
   }
   st.style = style;
@@ -324,7 +343,7 @@ void EaselSetTextStyle(int16_t font, int16_t direction, int16_t size) {
 void EaselSetTextAlign(int16_t h, int16_t v) {
   if (!easel::BeginOperation()) return;
   if (h < 0 || h > 2 || v < 0 || v > 2) {
-    Lib().result.store(-7, std::memory_order_relaxed);
+    easel::SetResult(-7);
     return;
   }
   easel::text::State& st = easel::text::S();
@@ -333,9 +352,10 @@ void EaselSetTextAlign(int16_t h, int16_t v) {
 }
 
 void EaselTextAt(int16_t x, int16_t y, const char* text) {
-  Library& lib = Lib();
-  lib.cpX = x;
-  lib.cpY = y;
+  easel::Library& lib = easel::Lib();
+  easel::DrawState& ds = easel::Drawing();
+  ds.cpX = x;
+  ds.cpY = y;
   if (!easel::BeginOperation()) return;
   easel::text::State& st = easel::text::S();
   if (!st.style) return;  // the window never got its text defaults
@@ -347,7 +367,7 @@ void EaselTextAt(int16_t x, int16_t y, const char* text) {
   easel::text::Prepare(l, *st.style, x, y, text, st.alignH, st.alignV);
   // The page size is fixed while the window is open.
   easel::text::Prerender(l, *st.style, lib.width, lib.height);
-  const uint32_t c = easel::PixelValue(lib.colour);
+  const uint32_t c = easel::PixelValue(ds.colour);
   {
     std::lock_guard lock(lib.graphicsLock);
     if (lib.paletteMode) {
@@ -357,8 +377,8 @@ void EaselTextAt(int16_t x, int16_t y, const char* text) {
     }
   }
   easel::DrewOnPage();
-  lib.cpX = l.end.x;
-  lib.cpY = l.end.y;
+  ds.cpX = l.end.x;
+  ds.cpY = l.end.y;
   if (timed) {
     stats.drawNs.fetch_add(easel::NowNs() - start, std::memory_order_relaxed);
     stats.drawCalls.fetch_add(1, std::memory_order_relaxed);

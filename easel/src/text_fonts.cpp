@@ -101,16 +101,19 @@ Fonts& F() {
 FcConfig* fcConfig = nullptr;
 bool configLoaded = false;
 
-void DestroyConfig() {
+}  // namespace
+
+void ReleaseConfig() {
   if (fcConfig) FcConfigDestroy(fcConfig);
   fcConfig = nullptr;  // and never loaded again
 }
+
+namespace {
 
 FcConfig* Config() {
   if (!configLoaded) {
     configLoaded = true;
     fcConfig = FcInitLoadConfigAndFonts();
-    std::atexit(DestroyConfig);
   }
   return fcConfig;
 }

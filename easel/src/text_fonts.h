@@ -81,6 +81,9 @@ const Glyph& GlyphOf(Style& style, uint8_t c, bool withBitmap);
 
 // Frees every style, face and the FreeType instance.
 void ReleaseFonts();
+// At process exit: fontconfig's configuration is destroyed (and never loaded again), so leak
+// checkers see its memory freed.
+void ReleaseConfig();
 
 }  // namespace easel::text
 

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "capture.h"
 #include "core.h"
 #include "easel/easel.h"
-#include "keyboard.h"
+#include "hooks.h"
 #include "tape.h"
 
 namespace easel::timectl {
@@ -215,8 +214,9 @@ struct Shared {
   std::atomic<uint64_t> boundaries{0};  // frame boundaries passed
 };
 
+// Never destroyed: the window thread may still pass keys while the process ends.
 Shared& S() {
-  static Shared shared;
+  static Shared& shared = *new Shared;
   return shared;
 }
 
@@ -244,7 +244,7 @@ void Load() {
 // a pause began. The caller holds the lock.
 void Changed(Shared& s) {
   UpdateEngaged(s);
-  if (s.control.TakeReleaseHeld()) keyboard::ReleaseAll();
+  if (s.control.TakeReleaseHeld()) ReleaseHeldKeys();
   s.changed.notify_all();
 }
 
@@ -332,16 +332,10 @@ void FrameBoundary() {
 KeyAction OnKeyDown(int vk) {
   Load();
   Shared& s = S();
-  KeyAction action;
-  bool screenshot;
-  {
-    std::lock_guard guard(s.lock);
-    // Print Screen keeps working while paused: it saves the frame the pause holds.
-    screenshot = s.control.paused() && vk == EaselVkSnapshot && !s.control.IsDown(vk);
-    action = s.control.KeyDown(vk);
-    Changed(s);
-  }
-  if (screenshot) capture::PrintScreen();  // takes the graphics lock: not under ours
+  std::lock_guard guard(s.lock);
+  // Print Screen keeps working while paused: capture sees every key before the time control.
+  const KeyAction action = s.control.KeyDown(vk);
+  Changed(s);
   return action;
 }
 
@@ -408,5 +402,33 @@ void SetSpeed(int speed) {
   s.control.SetSpeed(speed);
   Changed(s);
 }
+
+// ---- Hooks -------------------------------------------------------------------------------------
+
+namespace {
+
+// Every frame counts once: an OpenGL frame once it is on the screen, so a pause holds the
+// frame the user sees.
+void OnFrame(const FrameInfo& info) {
+  if (info.kind != FrameKind::kSwap) FrameBoundary();
+}
+
+bool OnKey(int vk, bool down, bool) {
+  return (down ? OnKeyDown(vk) : OnKeyUp(vk)) == KeyAction::kConsume;
+}
+
+bool OnCharacter(int code) {
+  return OnChar(code) == KeyAction::kConsume;
+}
+
+}  // namespace
+
+extern const Feature kFeature = {
+    .name = "timectl",
+    .frame = OnFrame,
+    .key = OnKey,
+    .character = OnCharacter,
+    .closeRequest = OnCloseRequest,
+};
 
 }  // namespace easel::timectl

@@ -207,10 +207,10 @@ TEST_F(Draw, ClearKeepsTheFillStyleAndHomesThePosition) {
   EaselSetBkColor(1);
   EaselClear();
   EXPECT_EQ(PagePixel(0, 799, 599), 1u);
-  EXPECT_EQ(Lib().fillPattern, 2);
-  EXPECT_EQ(Lib().fillColour, 4u);
-  EXPECT_EQ(Lib().cpX, 0);
-  EXPECT_EQ(Lib().cpY, 0);
+  EXPECT_EQ(Drawing().fillPattern, 2);
+  EXPECT_EQ(Drawing().fillColour, 4u);
+  EXPECT_EQ(Drawing().cpX, 0);
+  EXPECT_EQ(Drawing().cpY, 0);
 }
 
 TEST_F(Draw, BadStylesAreRefusedAndChangeNothing) {
@@ -219,7 +219,7 @@ TEST_F(Draw, BadStylesAreRefusedAndChangeNothing) {
   EXPECT_EQ(EaselResult(), -7);
   EaselSetLineStyle(-1, 0, 1);
   EXPECT_EQ(EaselResult(), -7);
-  EXPECT_EQ(Lib().thickness, 3);
+  EXPECT_EQ(Drawing().thickness, 3);
   EaselSetFillStyle(1, 3);
   EaselSetFillStyle(10, 4);
   EXPECT_EQ(EaselResult(), -7);

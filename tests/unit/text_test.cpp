@@ -114,9 +114,9 @@ TEST_F(Text, StandardFamiliesFillTheFirstFourSlotsWithRealFaces) {
   // Courier New keeps a fixed pitch: "iii" and "WWW" advance alike.
   EaselSetTextStyle(0, 0, 16);
   EaselTextAt(0, 0, "iii");
-  const int narrow = Lib().cpX;
+  const int narrow = Drawing().cpX;
   EaselTextAt(0, 0, "WWW");
-  EXPECT_EQ(Lib().cpX, narrow);
+  EXPECT_EQ(Drawing().cpX, narrow);
   EXPECT_GT(narrow, 0);
 }
 
@@ -245,7 +245,7 @@ TEST_F(Text, JustificationPlacesTheCellAroundThePoint) {
   EaselSetTextStyle(3, 0, 2);
   const text::StyleInfo info = text::CurrentStyle();
   EaselTextAt(0, 0, "HgH");
-  const int width = Lib().cpX;  // the advance of the text
+  const int width = Drawing().cpX;  // the advance of the text
   ASSERT_GT(width, 20);
 
   // Ink bounds expected per justification, as (lowest, highest) for each edge.
@@ -315,7 +315,7 @@ TEST_F(Text, BadJustificationChangesNothing) {
 TEST_F(Text, TheCurrentPositionEndsAtTheFarEndOfTheText) {
   EaselSetTextStyle(0, 0, 16);  // fixed pitch: every character advances alike
   EaselTextAt(100, 50, "A");
-  const int advance = Lib().cpX - 100;
+  const int advance = Drawing().cpX - 100;
   ASSERT_GT(advance, 0);
   const struct {
     int16_t h, v, direction;
@@ -333,15 +333,15 @@ TEST_F(Text, TheCurrentPositionEndsAtTheFarEndOfTheText) {
     EaselSetTextStyle(0, c.direction, 16);
     EaselSetTextAlign(c.h, c.v);
     EaselTextAt(100, 50, "AAAA");
-    EXPECT_EQ(Lib().cpX, c.x);
-    EXPECT_EQ(Lib().cpY, c.y);
+    EXPECT_EQ(Drawing().cpX, c.x);
+    EXPECT_EQ(Drawing().cpY, c.y);
   }
   // Texts stop after 255 characters.
   EaselSetTextStyle(0, 0, 16);
   EaselSetTextAlign(0, 0);
   const std::string longText(300, 'A');
   EaselTextAt(-10000, 50, longText.c_str());
-  EXPECT_EQ(Lib().cpX, -10000 + 255 * advance);
+  EXPECT_EQ(Drawing().cpX, -10000 + 255 * advance);
 }
 
 TEST_F(Text, TextsAtOnePointOverlapWhateverTheCurrentPosition) {
@@ -429,7 +429,7 @@ TEST_F(Text, UnderlineRunsUnderTheWholeText) {
   EaselSetTextStyle(3, 0, 24);
   EaselClear();
   EaselTextAt(100, 100, "a b");
-  const int end = Lib().cpX;
+  const int end = Drawing().cpX;
   const std::string plain = Picture(0, 90, 80, 160, 110);
   EaselSetTextStyle(0x103, 0, 24);
   EaselClear();
@@ -449,7 +449,7 @@ TEST_F(Text, UnderlineRunsUnderTheWholeText) {
   EaselSetTextStyle(0x803, 90, 24);
   EaselClear();
   EaselTextAt(100, 300, "a b");
-  const int top = Lib().cpY;
+  const int top = Drawing().cpY;
   for (int y = top; y < 300; ++y) {
     bool beside = false;
     for (int x = 100; x < 100 + text::CurrentStyle().descent; ++x)

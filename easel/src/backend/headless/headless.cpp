@@ -30,8 +30,10 @@ struct HeadlessState {
   int windowedWidth = 0, windowedHeight = 0;  // the window's size when not full screen
 };
 
+// Never destroyed: the exit handler closes a window left open, after the destructors of
+// statics made later than its registration have run.
 HeadlessState& State() {
-  static HeadlessState state;
+  static HeadlessState& state = *new HeadlessState;
   return state;
 }
 
