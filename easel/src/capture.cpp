@@ -223,8 +223,6 @@ bool ShownPicture(Picture* out) {
   return true;
 }
 
-namespace {
-
 // The checksum of the shown page, hashed where it lies.
 bool ShownChecksum(uint64_t* out) {
   PageView view;
@@ -241,8 +239,6 @@ bool ShownChecksum(uint64_t* out) {
   }
   return true;
 }
-
-}  // namespace
 
 uint64_t Checksum(const Picture& p) {
   if (p.indexed) return Checksum(p.indices.data(), p.indices.size(), p.palette);

@@ -66,6 +66,8 @@ struct Picture {
 
 // The shown page (takes the graphics lock); false when there is no page.
 bool ShownPicture(Picture* out);
+// Checksum() of the shown page, hashed where it lies; false when there is no page.
+bool ShownChecksum(uint64_t* out);
 // The checksum EASEL_CHECKSUMS writes: XXH3 (64 bits, no seed) over the pixels (indices, or 4
 // little-endian bytes each) followed, for palette pages, by the 256 palette entries as r, g, b.
 uint64_t Checksum(const Picture& picture);

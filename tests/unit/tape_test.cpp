@@ -119,7 +119,7 @@ TEST(TapeFormat, DamagedTapesAreRecognised) {
   const Case cases[] = {
       {"another file", "\x89PNG\r\n\x1a\n and so on", true, "not a tape"},
       {"empty", "", true, "not a tape"},
-      {"a later version", std::string("EaselTap\x02\x01p", 11), true, "version 2"},
+      {"a later version", std::string("EaselTap\x03\x01p", 11), true, "version 3"},
       {"a name longer than the file", std::string("EaselTap\x01\x09pro", 13), true, "header"},
       {"an unknown kind", header + "\xC0", false, "unknown record kind 12"},
       {"a varint running off the end", header + "\x1F\xFF\xFF", false, "damaged record"},
@@ -392,6 +392,7 @@ void ReplayAndExpectStatus3(const MismatchCase& c) {
   const std::string path = TempPath("mismatch.tape");
   Encoder e(c.program ? c.program : easel::tape::ProgramName());
   for (const Record& r : c.tape) e.Put(r.kind, r.value);
+  if (c.tape.back().kind != Kind::kEnd) e.CheckBytes();  // what a cut-off recording vouches for
   WriteFile(path, e.Take());
   EXPECT_EXIT(RunMismatchCase(c, path), ::testing::ExitedWithCode(3), c.message) << c.what;
 }
@@ -446,6 +447,12 @@ TEST(TapeMismatch, IsReportedWithTheReadIndexAndEndsTheProgramWithStatus3) {
   for (const MismatchCase& c : cases) ReplayAndExpectStatus3(c);
 }
 
+// The header of a version 1 tape (no checks) of this program.
+std::string OldHeader() {
+  const std::string name = easel::tape::ProgramName();
+  return std::string("EaselTap\x01", 9) + static_cast<char>(name.size()) + name;
+}
+
 TEST(TapeMismatch, EveryMalformedFileEndsTheProgramWithTheSameMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Encoder e(easel::tape::ProgramName());
@@ -465,7 +472,7 @@ TEST(TapeMismatch, EveryMalformedFileEndsTheProgramWithTheSameMessage) {
       {"a directory", "<dir>", "a directory"},
       {"no file", "<none>", "No such file"},
       {"a header cut short", good.substr(0, 11), "header"},
-      {"a record cut short", header + "\x1F\xFF", "damaged record"},
+      {"a record cut short (version 1)", OldHeader() + "\x1F\xFF", "damaged record"},
       {"an overflowing delta", header + "\x1F\xF0\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01",
        "out of range"},
       {"an unknown version", "EaselTap\x07" + good.substr(9), "version 7"},
@@ -504,3 +511,96 @@ TEST(TapeMismatch, AFaithfulReplayEndsWithTheProgramsOwnStatus) {
 }
 
 }  // namespace
+
+// ---- Self-checking tapes -----------------------------------------------------------------------
+
+// A program of `frames` pages, one key-hit read each; `extraPixelAt` draws one more pixel on
+// that page, `extraShowAt` shows that page twice.
+void PagesProgram(int frames, int extraPixelAt, int extraShowAt) {
+  int16_t driver = 3, mode = 1;  // 320 x 200
+  EaselOpen(driver, mode, "pages");
+  for (int16_t f = 1; f <= frames; ++f) {
+    EaselKeyHit();
+    EaselSetDrawPage(static_cast<int16_t>(f % 2));
+    EaselClear();
+    EaselPixel(f, f, EaselColors[15]);
+    if (f == extraPixelAt) EaselPixel(f, 0, EaselColors[15]);
+    EaselSetShowPage(static_cast<int16_t>(f % 2));
+    if (f == extraShowAt) EaselSetShowPage(static_cast<int16_t>(f % 2));
+  }
+  EaselClose();
+}
+
+TEST(TapeChecks, AReplayShowingOtherPagesOrADamagedTapeIsReportedWhereFound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  easel::headless::SetDesktop(1920, 1080, 32);
+  const std::string tape = TempPath("pages.tape"), damaged = TempPath("pages-damaged.tape");
+  easel::tape::Configure(easel::tape::kRecord, tape);
+  PagesProgram(70, 0, 0);
+  StopAll();
+  const std::string bytes = ReadFile(tape);
+  easel::tape::Loaded loaded;
+  std::string error;
+  ASSERT_TRUE(easel::tape::Load(Bytes(bytes), &loaded, &error)) << error;
+  ASSERT_EQ(loaded.checks.size(), 2u);  // pages 32 and 64, then the end mark at 70
+  EXPECT_EQ(loaded.checks[1].frame, 64u);
+  EXPECT_EQ(loaded.checks[1].readsBefore, 3u + 64u);  // the desktop's three, a key-hit a page
+  EXPECT_EQ(loaded.end.frame, 70u);
+
+  struct Case {
+    const char* what;
+    int extraPixelAt, extraShowAt;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a faithful replay", 0, 0, nullptr},
+      {"page 10 drawn otherwise", 10, 0, "at read 35: a page from page 1 to page 32 differs"},
+      {"page 69 drawn otherwise", 69, 0, "at read 73: a page from page 65 to page 70 differs"},
+      {"the last page shown twice", 0, 70,
+       "ended after showing 71 pages, the recorded run after 70"},
+      {"a page shown twice", 0, 5, "showed page 32 after read 34, the recorded run after read 35"},
+  };
+  for (const Case& c : cases) {
+    auto replay = [&] {
+      easel::tape::Configure(easel::tape::kReplay, tape, true);
+      PagesProgram(70, c.extraPixelAt, c.extraShowAt);
+      std::exit(0);
+    };
+    if (c.message) {
+      EXPECT_EXIT(replay(), ::testing::ExitedWithCode(3), c.message) << c.what;
+    } else {
+      EXPECT_EXIT(replay(), ::testing::ExitedWithCode(0), "") << c.what;
+    }
+  }
+
+  // A byte changed anywhere is found when the tape is opened, before the program runs.
+  for (const size_t at : {size_t{12}, bytes.size() / 2, bytes.size() - 3}) {
+    std::string copy = bytes;
+    copy[at] = static_cast<char>(copy[at] ^ 0x10);
+    WriteFile(damaged, copy);
+    EXPECT_EXIT(easel::tape::Configure(easel::tape::kReplay, damaged), ::testing::ExitedWithCode(3),
+                "pages-damaged.tape\" cannot be replayed: ")
+        << "byte " << at;
+  }
+}
+
+TEST(TapeChecks, AWindowThatDoesNotOpenDuringAReplayIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = TempPath("small-desktop.tape");
+  Encoder e(easel::tape::ProgramName());
+  e.Put(Kind::kDesktopWidth, 100);  // too small for 320 x 200
+  e.Put(Kind::kDesktopHeight, 100);
+  e.Put(Kind::kDesktopDepth, 32);
+  e.Put(Kind::kKeyHit, 0);
+  e.Put(Kind::kEnd, 0);
+  WriteFile(path, e.Take());
+  auto replay = [&path] {
+    easel::tape::Configure(easel::tape::kReplay, path, true);
+    int16_t driver = 3, mode = 1;
+    EaselOpen(driver, mode, "small");
+    EaselKeyHit();
+    std::exit(0);
+  };
+  EXPECT_EXIT(replay(), ::testing::ExitedWithCode(3),
+              "EaselOpen failed during the replay \\(result -3\\) at read 3");
+}
