@@ -3,8 +3,12 @@
 #define XXH_INLINE_ALL  // the hash compiled in: the library links no more than before
 #include <xxhash.h>
 //
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -13,11 +17,13 @@
 #include <cinttypes>
 #include <cmath>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "easel/easel.h"
 #include "hooks.h"
@@ -64,6 +70,8 @@ bool EncodePng(std::FILE* file, const Picture& p, png_bytep* rows, png_colorp co
 // ---- What is being captured (program thread) ------------------------------------------------
 
 struct State {
+  // The program thread's frames, and the finishing after a signal on another thread.
+  std::recursive_mutex lock;
   Settings settings;
   uint64_t frame = 0;
   std::FILE* checksums = nullptr;
@@ -106,10 +114,21 @@ void GifAdd(const Picture& picture, int delayCs) {
 
 void GifClose() {
   State& s = Capture();
-  if (s.haveHeld && s.gif.open()) GifAdd(s.held, s.lastDelay);
+  if (s.haveHeld && s.gif.open() && !s.gifFailed) GifAdd(s.held, s.lastDelay);
   s.haveHeld = false;
   std::string error;
-  if (s.gif.open() && !s.gif.Close(&error)) Warn("cannot write " + s.settings.gif + ": " + error);
+  if (s.gif.open() && !s.gif.Close(&error) && !s.gifFailed) {
+    Warn("cannot write " + s.settings.gif + ": " + error);
+  }
+}
+
+// A checksum line could not be written: said once, and no more are tried.
+void ChecksumsFailed(int error) {
+  State& s = Capture();
+  Warn("cannot write " + s.settings.checksums + " (EASEL_CHECKSUMS): " + std::strerror(error) +
+       "; no more checksums are written");
+  std::fclose(s.checksums);
+  s.checksums = nullptr;
 }
 
 void TakeGifFrame(const Picture& picture) {
@@ -162,17 +181,26 @@ void SetupFromEnvironment() {
       s.pngLast = true;
     } else if (!ParseFrames(frames, &s.pngFrames, &s.pngLast)) {
       Warn("EASEL_CAPTURE_FRAMES=" + frames +
-           ": expected frame numbers and \"last\", "
-           "separated by commas; the valid ones are used");
+           ": expected frame numbers (from 1) and \"last\", separated by commas; the valid ones "
+           "are used");
     }
     const std::string count = env("EASEL_CAPTURE_GIF_FRAMES");
-    if (!count.empty()) {
-      char* end = nullptr;
-      const unsigned long long n = std::strtoull(count.c_str(), &end, 10);
-      if (*end == 0 && n > 0) {
-        s.gifFrames = n;
-      } else {
-        Warn("EASEL_CAPTURE_GIF_FRAMES=" + count + ": not a frame count; 200 frames are written");
+    if (!count.empty() && !ParseCount(count, &s.gifFrames)) {
+      Warn("EASEL_CAPTURE_GIF_FRAMES=" + count +
+           ": expected a frame count (a whole number from 1); 200 frames are written");
+      s.gifFrames = 200;
+    }
+    if (!s.pngDir.empty()) {
+      struct stat st {};
+      std::string why;
+      if (::stat(s.pngDir.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+      } else if (!S_ISDIR(st.st_mode)) {
+        why = "not a directory";
+      }
+      if (!why.empty()) {
+        Warn("EASEL_CAPTURE_PNG=" + s.pngDir + ": " + why + "; no PNG frames are written");
+        s.pngDir.clear();
       }
     }
     s.fixedDelay = tape::Replaying();
@@ -313,9 +341,16 @@ bool GifWriter::Open(const std::string& path, const Picture& first, std::string*
     *error = "not a palette picture of a size GIF can hold";
     return false;
   }
+  // Created like every other file (0666 less the umask); giflib's own open makes it 0600.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
   int code = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &code);
+  GifFileType* gif = EGifOpenFileHandle(fd, &code);
   if (!gif) {
+    ::close(fd);
     *error = GifError(code);
     return false;
   }
@@ -416,6 +451,17 @@ bool GifWriter::Close(std::string* error) {
 
 // ---- Settings and hooks ---------------------------------------------------------------------
 
+bool ParseCount(const std::string& text, uint64_t* out) {
+  if (text.empty() || text.size() > 19 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const uint64_t n = std::strtoull(text.c_str(), nullptr, 10);
+  if (n == 0) return false;
+  *out = n;
+  return true;
+}
+
 bool ParseFrames(const std::string& text, std::vector<uint64_t>* frames, bool* last) {
   frames->clear();
   *last = false;
@@ -427,11 +473,10 @@ bool ParseFrames(const std::string& text, std::vector<uint64_t>* frames, bool* l
     std::string item = text.substr(start, end - start);
     item.erase(0, item.find_first_not_of(' '));
     item.erase(item.find_last_not_of(' ') + 1);
-    char* stop = nullptr;
-    const unsigned long long n = std::strtoull(item.c_str(), &stop, 10);
+    uint64_t n = 0;
     if (item == "last") {
       *last = true;
-    } else if (!item.empty() && item[0] != '-' && *stop == 0 && n > 0) {
+    } else if (ParseCount(item, &n)) {
       frames->push_back(n);
     } else {
       ok = false;
@@ -444,8 +489,9 @@ bool ParseFrames(const std::string& text, std::vector<uint64_t>* frames, bool* l
 }
 
 void Configure(const Settings& settings) {
-  Finish();
   State& s = Capture();
+  std::lock_guard lock(s.lock);
+  Finish();
   s.settings = settings;
   const bool on = !settings.checksums.empty() || !settings.pngDir.empty() || !settings.gif.empty();
   if (!settings.checksums.empty()) {
@@ -453,15 +499,20 @@ void Configure(const Settings& settings) {
     if (s.checksums) {
       setvbuf(s.checksums, nullptr, _IOLBF, 0);  // complete lines even if the program is killed
     } else {
-      Warn("cannot write " + settings.checksums + ": " + std::strerror(errno));
+      Warn("EASEL_CHECKSUMS=" + settings.checksums + ": " + std::strerror(errno) +
+           "; no checksums are written");
     }
   }
+  if (on) CatchEndingSignals();
   detail::state.store(on ? kOn : kOff, std::memory_order_relaxed);
 }
 
 void Finish() {
   State& s = Capture();
-  if (s.checksums) std::fclose(s.checksums);
+  std::lock_guard lock(s.lock);
+  if (s.checksums && std::fclose(s.checksums) != 0) {
+    Warn("cannot write " + s.settings.checksums + " (EASEL_CHECKSUMS): " + std::strerror(errno));
+  }
   s.checksums = nullptr;
   GifClose();
   if (s.haveLast) SavePng(FramePath(s.frame), s.last);
@@ -486,11 +537,15 @@ namespace {
 // and copied only when a picture is wanted.
 void TakeFrame(Picture* given) {
   State& s = Capture();
+  std::lock_guard lock(s.lock);
+  if (detail::state.load(std::memory_order_relaxed) != kOn) return;  // finished meanwhile
   ++s.frame;
   if (s.checksums) {
     uint64_t sum = 0;
     const bool have = given ? (sum = Checksum(*given), true) : ShownChecksum(&sum);
-    if (have) std::fprintf(s.checksums, "%" PRIu64 " %016" PRIx64 "\n", s.frame, sum);
+    if (have && std::fprintf(s.checksums, "%" PRIu64 " %016" PRIx64 "\n", s.frame, sum) < 0) {
+      ChecksumsFailed(errno);
+    }
   }
   const std::vector<uint64_t>& frames = s.settings.pngFrames;
   while (s.nextPng < frames.size() && frames[s.nextPng] < s.frame) ++s.nextPng;
@@ -554,6 +609,65 @@ void PrintScreen() {
   } else {
     Warn("cannot save a screenshot to " + path + ": " + error);
   }
+}
+
+// ---- Ending signals ------------------------------------------------------------------------
+//
+// SIGINT, SIGTERM and SIGHUP end a program by default with nothing written: a GIF without its
+// trailer, no "last" PNG. While something is captured (or a tape recorded) they are caught. The
+// handler only writes the signal's number to a pipe (async-signal-safe); a thread waiting on it
+// completes the files under the capture lock, so never in the middle of a frame, flushes the
+// tape, and then raises the signal again with its default disposition, so the process ends with
+// the usual status. Signals a program handles or ignores itself are left alone.
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+int signalPipe[2] = {-1, -1};
+
+void OnEndingSignal(int sig) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(sig);
+  if (::write(signalPipe[1], &byte, 1) != 1) {
+    std::signal(sig, SIG_DFL);  // nobody to finish: end as usual
+    std::raise(sig);
+  }
+  errno = saved;
+}
+
+[[noreturn]] void FinishAfterSignal() {
+  unsigned char byte = 0;
+  while (::read(signalPipe[0], &byte, 1) != 1) {
+  }
+  const int sig = byte;
+  Finish();
+  tape::FlushForSignal();
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+  std::_Exit(128 + sig);  // not reached: the default disposition ends the process
+}
+
+}  // namespace
+
+void CatchEndingSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (::pipe2(signalPipe, O_CLOEXEC) != 0) return;
+    std::thread(FinishAfterSignal).detach();
+    for (const int sig : kEndingSignals) {
+      struct sigaction old {};
+      if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = OnEndingSignal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      sigaction(sig, &action, nullptr);
+    }
+  });
 }
 
 // ---- Hooks ---------------------------------------------------------------------------------

@@ -52,6 +52,9 @@ void OnWindowFrame(Picture&& frame);
 void PrintScreen();
 // Completes what is being written (GIF, checksums, the "last" PNG). Runs at exit; idempotent.
 void Finish();
+// From now on SIGINT, SIGTERM and SIGHUP (where the program left them at their default) first
+// complete the capture and the tape being recorded, then end the process as they would have.
+void CatchEndingSignals();
 
 // ---- Pictures, for the hooks and the project's tests ----------------------------------------
 
@@ -110,6 +113,8 @@ struct Settings {
   bool fixedDelay = false;  // 2 cs per GIF frame (replays) instead of the time between shows
 };
 
+// A count or frame number: decimal digits only, from 1; false otherwise.
+bool ParseCount(const std::string& text, uint64_t* out);
 // "10,50,200", "last": the frames to capture, sorted; false when an entry is not a frame.
 bool ParseFrames(const std::string& text, std::vector<uint64_t>* frames, bool* last);
 

@@ -270,6 +270,7 @@ void StartRecording(const std::string& path) {
   if (!t.file) Fail("cannot write the tape " + Quoted(path) + ": " + std::strerror(errno));
   t.encoder.emplace(ProgramName());
   if (!WriteOut(true)) Fail(WriteError());
+  capture::CatchEndingSignals();  // a recording ended by a signal keeps what it has
 }
 
 }  // namespace

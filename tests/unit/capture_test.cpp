@@ -174,6 +174,8 @@ TEST(CaptureFrames, ListsParse) {
       {"0", false, {}, false},
       {"-4", false, {}, false},
       {"7,", false, {7}, false},
+      {"99999999999999999999,4", false, {4}, false},  // beyond 64 bits
+      {"+3", false, {}, false},
   };
   for (const Case& c : cases) {
     std::vector<uint64_t> frames;
