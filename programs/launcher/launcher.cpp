@@ -19,15 +19,18 @@ Model model;
 
 namespace {
 
-constexpr const char* kHint = "Click a demo, or choose with Up and Down and start it with Enter.";
+constexpr const char* kHint =
+    "Click a demo, or choose with Up and Down and start it with Enter. Scroll Lock pauses a demo.";
 
 // Text: Arial, regular or bold (weight step 1).
 constexpr int16_t kArial = 3, kBold = 0x10;
 
-// Variables that would make a demo record, replay or capture the launcher's files.
+// Variables that would make a demo record, replay or capture the launcher's files, and those
+// the settings give.
 bool Inherited(std::string_view entry) {
   for (std::string_view drop :
-       {"EASEL_RECORD=", "EASEL_REPLAY=", "EASEL_CHECKSUMS=", "EASEL_CAPTURE_"}) {
+       {"EASEL_RECORD=", "EASEL_REPLAY=", "EASEL_CHECKSUMS=", "EASEL_CAPTURE_", "EASEL_FPS=",
+        "EASEL_CONTROLS=", "EASEL_SCALE=", "EASEL_FULLSCREEN=", "EASEL_PLACE="}) {
     if (entry.substr(0, drop.size()) == drop) return false;
   }
   return true;
@@ -37,6 +40,23 @@ void Text(int16_t x, int16_t y, int16_t font, int16_t size, uint32_t colour, con
   EaselSetTextStyle(font, 0, size);
   EaselSetColor(colour);
   EaselTextAt(x, y, text);
+}
+
+constexpr int kSettingWidth = 260;
+
+std::string SettingText(int setting) {
+  switch (setting) {
+    case kPace:
+      return model.paced ? "P  Pace: 60 frames a second" : "P  Pace: as fast as the machine allows";
+    case kControls:
+      return model.controls ? "C  Control strip: shown" : "C  Control strip: hidden";
+    case kScreen:
+      return model.screen == kEnlarged     ? "S  Screen: enlarged"
+             : model.screen == kFullScreen ? "S  Screen: full screen"
+                                           : "S  Screen: window";
+    default:
+      return "";
+  }
 }
 
 void Draw() {
@@ -66,7 +86,14 @@ void Draw() {
   const auto bottom = static_cast<int16_t>(kTop + kDemos * kRowHeight);
   EaselSetColor(dark);
   EaselLine(0, bottom, right, bottom);
-  Text(16, static_cast<int16_t>(bottom + 8), kArial, 15, yellow, model.status.c_str());
+  for (int i = 0; i < kSettings; ++i) {
+    Text(static_cast<int16_t>(16 + i * kSettingWidth), static_cast<int16_t>(kSettingsTop + 3),
+         kArial, 14, lightBlue, SettingText(i).c_str());
+  }
+  EaselSetColor(dark);
+  EaselLine(0, kSettingsTop + kSettingsHeight, right, kSettingsTop + kSettingsHeight);
+  Text(16, static_cast<int16_t>(kSettingsTop + kSettingsHeight + 8), kArial, 15, yellow,
+       model.status.c_str());
   EaselSetShowPage(model.page);
   model.page = static_cast<int16_t>(1 - model.page);
   model.dirty = false;
@@ -99,6 +126,12 @@ bool HandleKeys() {
     if (code == 27) return false;
     if (code == 13) {
       Launch(model.selected);
+    } else if (code == 'p' || code == 'P') {
+      Toggle(kPace);
+    } else if (code == 'c' || code == 'C') {
+      Toggle(kControls);
+    } else if (code == 's' || code == 'S') {
+      Toggle(kScreen);
     } else if (code == 0) {
       switch (EaselReadKey()) {
         case 72:
@@ -132,6 +165,7 @@ void HandleMouse() {
     Select(row);
     Launch(row);
   }
+  if ((buttons & 1) && !(model.buttons & 1)) Toggle(SettingAt(x, y));
   model.buttons = buttons;
   model.mouseX = x;
   model.mouseY = y;
@@ -161,6 +195,38 @@ int RowAt(int x, int y) {
   return row < kDemos ? row : -1;
 }
 
+int SettingAt(int x, int y) {
+  if (y < kSettingsTop || y >= kSettingsTop + kSettingsHeight || x < 16) return -1;
+  const int setting = (x - 16) / kSettingWidth;
+  return setting < kSettings ? setting : -1;
+}
+
+void Toggle(int setting) {
+  switch (setting) {
+    case kPace:
+      model.paced = !model.paced;
+      break;
+    case kControls:
+      model.controls = !model.controls;
+      break;
+    case kScreen:
+      model.screen = (model.screen + 1) % kScreens;
+      break;
+    default:
+      return;
+  }
+  model.dirty = true;
+}
+
+std::vector<std::string> SettingsEnvironment() {
+  std::vector<std::string> env = {"EASEL_PLACE=beside"};
+  if (model.paced) env.emplace_back("EASEL_FPS=60");
+  if (model.controls) env.emplace_back("EASEL_CONTROLS=1");
+  if (model.screen == kEnlarged) env.emplace_back("EASEL_SCALE=auto");
+  if (model.screen == kFullScreen) env.emplace_back("EASEL_FULLSCREEN=1");
+  return env;
+}
+
 void Scan() {
   for (int i = 0; i < kDemos; ++i) {
     const std::string path = model.directory + "/" + kDemoList[i].name;
@@ -177,6 +243,8 @@ bool Launch(int demo) {
   for (char** e = environ; *e; ++e) {
     if (Inherited(*e)) env.push_back(*e);
   }
+  std::vector<std::string> settings = SettingsEnvironment();
+  for (std::string& s : settings) env.push_back(s.data());
   env.push_back(nullptr);
   std::string name = d.name;
   char* argv[] = {name.data(), nullptr};
@@ -214,6 +282,9 @@ void Start() {
   model.mouseX = EaselMouseX();
   model.mouseY = EaselMouseY();
   model.running.clear();
+  model.paced = true;
+  model.controls = true;
+  model.screen = kWindow;
   model.status = "Escape or the close box ends the launcher; demos keep running.";
   model.directory = DemoDirectory(OwnDirectory());
   Scan();

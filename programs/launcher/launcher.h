@@ -23,9 +23,16 @@ struct Demo {
 // kDemos and kDemoList: made from programs/programs.json when the project is configured.
 #include "launcher_demos.inc"
 
-// The list: rows of kRowHeight pixels from kTop down, across the whole window.
+// The list: rows of kRowHeight pixels from kTop down, across the whole window; below it the
+// settings line, then the status line.
 constexpr int kTop = 52;
-constexpr int kRowHeight = 36;
+constexpr int kRowHeight = 34;
+constexpr int kSettingsTop = kTop + kDemos * kRowHeight + 6;
+constexpr int kSettingsHeight = 22;
+
+// How the demos are started (the settings line; keys P, C and S change them).
+enum Setting { kPace, kControls, kScreen, kSettings };
+enum Screen { kWindow, kEnlarged, kFullScreen, kScreens };
 constexpr int kPauseMs = 15;
 
 struct Running {
@@ -42,6 +49,9 @@ struct Model {
   uint16_t buttons;         // the mouse buttons of the last frame
   uint16_t mouseX, mouseY;  // the pointer of the last frame
   bool dirty;               // the window needs drawing again
+  bool paced;               // demos run at 60 frames a second (else as fast as they can)
+  bool controls;            // demos show the control strip
+  int screen;               // Screen: the demos' windows
   std::vector<Running> running;
 };
 extern Model model;
@@ -52,10 +62,17 @@ void End();    // closes the window
 
 // The row (demo index) at a window point, -1 outside the list.
 int RowAt(int x, int y);
+// The setting at a window point, -1 outside the settings line.
+int SettingAt(int x, int y);
+// Moves a setting on to its next value.
+void Toggle(int setting);
+// The variables a demo gets for the settings ("EASEL_FPS=60", ...).
+std::vector<std::string> SettingsEnvironment();
 // Looks again for the demos' programs in model.directory.
 void Scan();
 // Starts a demo; false (and the status line says why) when it cannot be started. The demo gets
-// the launcher's environment without the variables that record, replay or capture a run.
+// the launcher's environment without the variables that record, replay or capture a run, and
+// with the settings' variables; it opens beside the launcher.
 bool Launch(int demo);
 // Collects demos that have ended.
 void Reap();
