@@ -628,6 +628,7 @@ void EaselOpen(int16_t& driver, int16_t& mode, const char* caption) {
   // Centred on the desktop (the division truncates toward zero).
   desc.x = (desk.width - outerWidth) / 2;
   desc.y = (desk.height - outerHeight) / 2;
+  easel::Each(&easel::Feature::place, &desc, outerWidth, outerHeight, desk);
   std::string title(caption ? caption : "");
   if (title.size() > 255) title.resize(255);
   if (title.empty()) title = "easel 1.1";

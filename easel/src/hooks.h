@@ -73,6 +73,10 @@ struct Feature {
   // and may make it larger than the page, which keeps the mode's size.
   void (*plan)(WindowDesc* desc, int* outerWidth, int* outerHeight,
                const DesktopInfo& desk) = nullptr;
+  // The window has been centred on the desktop (desc.x, desc.y: its outer top-left); the
+  // feature may put it elsewhere.
+  void (*place)(WindowDesc* desc, int outerWidth, int outerHeight,
+                const DesktopInfo& desk) = nullptr;
   // The window exists and its pages are blank; the drawing defaults are not set yet. False
   // stops the opening there (the feature has set the result code).
   bool (*open)() = nullptr;

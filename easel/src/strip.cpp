@@ -38,7 +38,6 @@ int Layout(int width, Slot (&out)[8]) {
     out[n++] = {b, r, w};
     r -= kGap;
   };
-  right(Button::kHelp, kWide);
   right(Button::kFullscreen, kWide);
   right(Button::kScreenshot, kWide);
   return n;
@@ -174,9 +173,6 @@ void Icon(const Surface32& s, Button b, int x, int y, int w, int h, const Look& 
       }
       break;
     }
-    case Button::kHelp:
-      Text(s, cx - 6, cy - 9, "?", ink);
-      break;
     case Button::kNone:
       break;
   }
@@ -210,7 +206,6 @@ void Draw(uint32_t* pixels, int width, int pitch, const Look& look) {
       continue;
     }
     const bool lit = (slot.button == Button::kPlayPause && look.paused) ||
-                     (slot.button == Button::kHelp && look.help) ||
                      (slot.button == Button::kFullscreen && look.fullscreen);
     Box(s, slot.x, kTop, x2, kBottom, lit ? colours.faceLit : colours.face);
     Box(s, slot.x, kTop, x2, kTop, colours.edge);  // lit from above

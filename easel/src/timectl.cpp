@@ -195,6 +195,13 @@ Settings ParseSettings(const char* (*get)(const char* name), std::string* errors
   if (const char* v = get("EASEL_CONTROLS"); !ParseSwitch(v, &s.controls)) {
     report("EASEL_CONTROLS", v, "0 or 1");
   }
+  if (const char* v = get("EASEL_PLACE"); v != nullptr && *v != 0) {
+    if (std::strcmp(v, "beside") == 0) {
+      s.beside = true;
+    } else if (std::strcmp(v, "centre") != 0 && std::strcmp(v, "center") != 0) {
+      report("EASEL_PLACE", v, "\"beside\" or \"centre\"");
+    }
+  }
   return s;
 }
 
@@ -413,12 +420,17 @@ void OnFrame(const FrameInfo& info) {
   if (info.kind != FrameKind::kSwap) FrameBoundary();
 }
 
+// A key the time control keeps may have changed what the control strip shows.
 bool OnKey(int vk, bool down, bool) {
-  return (down ? OnKeyDown(vk) : OnKeyUp(vk)) == KeyAction::kConsume;
+  const bool kept = (down ? OnKeyDown(vk) : OnKeyUp(vk)) == KeyAction::kConsume;
+  if (kept) RequestRepaint();
+  return kept;
 }
 
 bool OnCharacter(int code) {
-  return OnChar(code) == KeyAction::kConsume;
+  const bool kept = OnChar(code) == KeyAction::kConsume;
+  if (kept) RequestRepaint();
+  return kept;
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ struct Settings {
   int scale = 1;            // EASEL_SCALE: 1..8, 0 = auto (the largest that fits the desktop)
   bool fullscreen = false;  // EASEL_FULLSCREEN=1
   bool controls = false;    // EASEL_CONTROLS=1
+  bool beside = false;      // EASEL_PLACE=beside: the window opens beside a centred one
 };
 // Reads the settings through get (getenv or a test's table). A value that is not valid is
 // reported in *errors (one line each, naming the variable) and left at its default.

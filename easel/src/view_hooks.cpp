@@ -21,7 +21,6 @@ struct ViewState {
   bool on = false;
   int pageWidth = 0, pageHeight = 0, stripHeight = 0;
   bool fullscreen = false;
-  bool helpShown = false;  // the strip's help is over the page
   Geometry geometry;
   std::vector<uint32_t> content;  // the page's pixels and the strip's, before enlarging
 };
@@ -53,7 +52,6 @@ void Plan(WindowDesc* desc, int* outerWidth, int* outerHeight, const DesktopInfo
   v.pageHeight = desc->height;
   v.stripHeight = settings.controls ? strip::kHeight : 0;
   v.fullscreen = settings.fullscreen;
-  v.helpShown = false;
   const int frameX = desc->framed ? *outerWidth - desc->width : 0;
   const int frameY = desc->framed ? *outerHeight - desc->height : 0;
   const int contentHeight = desc->height + v.stripHeight;
@@ -78,6 +76,23 @@ void Plan(WindowDesc* desc, int* outerWidth, int* outerHeight, const DesktopInfo
   }
 }
 
+// EASEL_PLACE=beside (a program started from another one's window, such as the launcher's): the
+// window opens to the right of where it would be centred, else to the left, else a quarter of
+// its size to the right and an eighth down, always on the desktop.
+void Place(WindowDesc* desc, int outerWidth, int outerHeight, const DesktopInfo& desk) {
+  if (!timectl::Current().beside || desc->fullscreen || desc->systemPlaced) return;
+  constexpr int kGap = 8;
+  const int centredX = desc->x;
+  if (centredX + 2 * outerWidth + kGap <= desk.width) {
+    desc->x = centredX + outerWidth + kGap;
+  } else if (centredX - outerWidth - kGap >= 0) {
+    desc->x = centredX - outerWidth - kGap;
+  } else {
+    desc->x = std::min(centredX + outerWidth / 4, std::max(desk.width - outerWidth, 0));
+    desc->y = std::min(desc->y + outerHeight / 8, std::max(desk.height - outerHeight, 0));
+  }
+}
+
 // The window shows the page enlarged; the program keeps its page size.
 void Created(int* clientWidth, int* clientHeight) {
   ViewState& v = View();
@@ -97,7 +112,6 @@ bool Paint() {
     look.paused = time.paused;
     look.speed = time.speed;
     look.fullscreen = v.fullscreen;
-    look.help = v.helpShown;
   }
   const Backend* backend = CurrentBackend();
   Frame frame;
@@ -150,9 +164,6 @@ void StripPress(strip::Button button) {
       if (backend->SetFullscreen != nullptr) backend->SetFullscreen(v.fullscreen);
       break;
     }
-    case strip::Button::kHelp:
-      v.helpShown = !v.helpShown;
-      break;
     case strip::Button::kNone:
       return;
   }
@@ -180,6 +191,7 @@ bool Mouse(Message* m) {
 extern const Feature kFeature = {
     .name = "view",
     .plan = Plan,
+    .place = Place,
     .created = Created,
     .paint = Paint,
     .mouse = Mouse,

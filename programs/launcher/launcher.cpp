@@ -29,8 +29,8 @@ constexpr int16_t kArial = 3, kBold = 0x10;
 // the settings give.
 bool Inherited(std::string_view entry) {
   for (std::string_view drop :
-       {"EASEL_RECORD=", "EASEL_REPLAY=", "EASEL_CHECKSUMS=", "EASEL_CAPTURE_", "EASEL_FPS=",
-        "EASEL_CONTROLS=", "EASEL_SCALE=", "EASEL_FULLSCREEN=", "EASEL_PLACE="}) {
+       {"EASEL_RECORD=", "EASEL_REPLAY=", "EASEL_CHECKSUMS=", "EASEL_CAPTURE_",
+        "EASEL_FPS=", "EASEL_CONTROLS=", "EASEL_SCALE=", "EASEL_FULLSCREEN=", "EASEL_PLACE="}) {
     if (entry.substr(0, drop.size()) == drop) return false;
   }
   return true;
@@ -41,8 +41,6 @@ void Text(int16_t x, int16_t y, int16_t font, int16_t size, uint32_t colour, con
   EaselSetColor(colour);
   EaselTextAt(x, y, text);
 }
-
-constexpr int kSettingWidth = 260;
 
 std::string SettingText(int setting) {
   switch (setting) {
@@ -87,8 +85,8 @@ void Draw() {
   EaselSetColor(dark);
   EaselLine(0, bottom, right, bottom);
   for (int i = 0; i < kSettings; ++i) {
-    Text(static_cast<int16_t>(16 + i * kSettingWidth), static_cast<int16_t>(kSettingsTop + 3),
-         kArial, 14, lightBlue, SettingText(i).c_str());
+    Text(static_cast<int16_t>(kSettingsLeft + i * kSettingWidth),
+         static_cast<int16_t>(kSettingsTop + 3), kArial, 14, lightBlue, SettingText(i).c_str());
   }
   EaselSetColor(dark);
   EaselLine(0, kSettingsTop + kSettingsHeight, right, kSettingsTop + kSettingsHeight);
@@ -196,8 +194,8 @@ int RowAt(int x, int y) {
 }
 
 int SettingAt(int x, int y) {
-  if (y < kSettingsTop || y >= kSettingsTop + kSettingsHeight || x < 16) return -1;
-  const int setting = (x - 16) / kSettingWidth;
+  if (y < kSettingsTop || y >= kSettingsTop + kSettingsHeight || x < kSettingsLeft) return -1;
+  const int setting = (x - kSettingsLeft) / kSettingWidth;
   return setting < kSettings ? setting : -1;
 }
 
@@ -218,9 +216,10 @@ void Toggle(int setting) {
   model.dirty = true;
 }
 
-std::vector<std::string> SettingsEnvironment() {
+std::vector<std::string> SettingsEnvironment(bool opengl) {
   std::vector<std::string> env = {"EASEL_PLACE=beside"};
   if (model.paced) env.emplace_back("EASEL_FPS=60");
+  if (opengl) return env;
   if (model.controls) env.emplace_back("EASEL_CONTROLS=1");
   if (model.screen == kEnlarged) env.emplace_back("EASEL_SCALE=auto");
   if (model.screen == kFullScreen) env.emplace_back("EASEL_FULLSCREEN=1");
@@ -243,7 +242,7 @@ bool Launch(int demo) {
   for (char** e = environ; *e; ++e) {
     if (Inherited(*e)) env.push_back(*e);
   }
-  std::vector<std::string> settings = SettingsEnvironment();
+  std::vector<std::string> settings = SettingsEnvironment(d.opengl);
   for (std::string& s : settings) env.push_back(s.data());
   env.push_back(nullptr);
   std::string name = d.name;

@@ -19,6 +19,7 @@ struct Demo {
   const char* name;
   const char* description;
   const char* controls;
+  bool opengl;  // draws with OpenGL: its frames go straight to the window, unscaled
 };
 // kDemos and kDemoList: made from programs/programs.json when the project is configured.
 #include "launcher_demos.inc"
@@ -29,6 +30,8 @@ constexpr int kTop = 52;
 constexpr int kRowHeight = 34;
 constexpr int kSettingsTop = kTop + kDemos * kRowHeight + 6;
 constexpr int kSettingsHeight = 22;
+constexpr int kSettingsLeft = 16;
+constexpr int kSettingWidth = 260;  // each setting's part of the line
 
 // How the demos are started (the settings line; keys P, C and S change them).
 enum Setting { kPace, kControls, kScreen, kSettings };
@@ -66,8 +69,9 @@ int RowAt(int x, int y);
 int SettingAt(int x, int y);
 // Moves a setting on to its next value.
 void Toggle(int setting);
-// The variables a demo gets for the settings ("EASEL_FPS=60", ...).
-std::vector<std::string> SettingsEnvironment();
+// The variables a demo gets for the settings ("EASEL_FPS=60", ...). An OpenGL demo gets the
+// pace but not the strip, scale or full screen, which apply to flat pages only.
+std::vector<std::string> SettingsEnvironment(bool opengl);
 // Looks again for the demos' programs in model.directory.
 void Scan();
 // Starts a demo; false (and the status line says why) when it cannot be started. The demo gets

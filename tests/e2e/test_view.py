@@ -101,9 +101,9 @@ def scaled(x, wid, probe):
     assert probe.mouse_lines() == []
     print("the strip's play/pause held and released the probe; its clicks never reached it")
 
-    # The strip's full-screen button (second from the right: page x 520..575): the window
+    # The strip's full-screen button (the rightmost: page x 580..635): the window
     # covers the screen, the page keeps its aspect, and clicks still map back.
-    x.click(wid, 2 * 548, 2 * (480 + STRIP // 2))
+    x.click(wid, 2 * 608, 2 * (480 + STRIP // 2))
     wait_for(lambda: x.window_geometry(wid)[2:] == (1920, 1080), "a full-screen window")
     # 640x520 (page and strip) fitted into 1920x1080: 1329x1080 from x = 295.
     scale = 1080 / 520

@@ -139,6 +139,56 @@ TEST_F(Launcher, ArrowsAndEnterStartTheChosenDemoWithoutTapeVariables) {
   EXPECT_NE(model.status.find("attractor_path has ended"), std::string::npos);
 }
 
+TEST_F(Launcher, DemosStartPacedWithTheStripBesideTheLauncherUnlessTheSettingsSayOtherwise) {
+  setenv("EASEL_FPS", "5", 1);  // the launcher's settings decide, not its own environment
+  Char(13);                     // blackhole, with the settings as they start
+  ASSERT_TRUE(launcher::Frame());
+  unsetenv("EASEL_FPS");
+  std::string env = WaitForFile(dir_ / "blackhole.env");
+  for (const char* var : {"EASEL_FPS=60\n", "EASEL_CONTROLS=1\n", "EASEL_PLACE=beside\n"}) {
+    EXPECT_NE(env.find(var), std::string::npos) << var << env;
+  }
+  EXPECT_EQ(env.find("EASEL_FPS=5"), std::string::npos);
+  EXPECT_EQ(env.find("EASEL_SCALE"), std::string::npos);
+  EXPECT_EQ(env.find("EASEL_FULLSCREEN"), std::string::npos);
+  for (int i = 0; i < 1000 && !model.running.empty(); ++i) ASSERT_TRUE(launcher::Frame());
+  fs::remove(dir_ / "blackhole.env");
+
+  // P: as fast as the machine allows; C: no strip; S twice: full screen. A click on the
+  // settings line moves a setting on too.
+  Char('p');
+  Char('c');
+  Char('s');
+  ASSERT_TRUE(launcher::Frame());
+  EXPECT_EQ(model.screen, launcher::kEnlarged);
+  Mouse(easel::MsgKind::kMouseDown, launcher::kSettingsLeft + 2 * launcher::kSettingWidth + 5,
+        launcher::kSettingsTop + 5, easel::kMouseLeft);
+  ASSERT_TRUE(launcher::Frame());
+  Mouse(easel::MsgKind::kMouseUp, 5, launcher::kSettingsTop + 5, 0);
+  EXPECT_EQ(model.screen, launcher::kFullScreen);
+  KeyDown(EaselVkHome);
+  Char(13);
+  ASSERT_TRUE(launcher::Frame());
+  env = WaitForFile(dir_ / "blackhole.env");
+  EXPECT_EQ(env.find("EASEL_FPS"), std::string::npos) << env;
+  EXPECT_EQ(env.find("EASEL_CONTROLS"), std::string::npos) << env;
+  EXPECT_NE(env.find("EASEL_FULLSCREEN=1\n"), std::string::npos) << env;
+  for (int i = 0; i < 1000 && !model.running.empty(); ++i) ASSERT_TRUE(launcher::Frame());
+}
+
+TEST(LauncherSettings, OpenGLDemosGetThePaceButNotTheViewOfFlatPages) {
+  model.paced = model.controls = true;
+  model.screen = launcher::kFullScreen;
+  const std::vector<std::string> flat = launcher::SettingsEnvironment(false),
+                                 gl = launcher::SettingsEnvironment(true);
+  EXPECT_EQ(flat, (std::vector<std::string>{"EASEL_PLACE=beside", "EASEL_FPS=60",
+                                            "EASEL_CONTROLS=1", "EASEL_FULLSCREEN=1"}));
+  EXPECT_EQ(gl, (std::vector<std::string>{"EASEL_PLACE=beside", "EASEL_FPS=60"}));
+  int glDemos = 0;
+  for (const launcher::Demo& d : launcher::kDemoList) glDemos += d.opengl;
+  EXPECT_EQ(glDemos, 2);  // lightning_a, magfield3d_a
+}
+
 TEST_F(Launcher, AClickStartsTheDemoUnderThePointer) {
   Mouse(easel::MsgKind::kMouseMove, 300, RowCentre(4), 0);
   ASSERT_TRUE(launcher::Frame());

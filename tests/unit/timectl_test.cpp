@@ -205,7 +205,12 @@ TEST(Settings, ReadFromTheEnvironmentBadValuesReportedAndIgnored) {
        true,
        false,
        ""},
-      {{{"EASEL_FPS", "1000"}, {"EASEL_CONTROLS", "1"}}, 1000, 1, false, true, ""},
+      {{{"EASEL_FPS", "1000"}, {"EASEL_CONTROLS", "1"}, {"EASEL_PLACE", "beside"}},
+       1000,
+       1,
+       false,
+       true,
+       ""},
       {{{"EASEL_FPS", "1001"}}, 0, 1, false, false, "EASEL_FPS=\"1001\""},
       {{{"EASEL_FPS", "-5"}}, 0, 1, false, false, "EASEL_FPS"},
       {{{"EASEL_FPS", "60fps"}}, 0, 1, false, false, "EASEL_FPS"},
@@ -214,6 +219,7 @@ TEST(Settings, ReadFromTheEnvironmentBadValuesReportedAndIgnored) {
       {{{"EASEL_SCALE", "0"}}, 0, 1, false, false, "EASEL_SCALE"},
       {{{"EASEL_FULLSCREEN", "yes"}}, 0, 1, false, false, "EASEL_FULLSCREEN"},
       {{{"EASEL_CONTROLS", "2"}, {"EASEL_FPS", "30"}}, 30, 1, false, false, "EASEL_CONTROLS"},
+      {{{"EASEL_PLACE", "somewhere"}}, 0, 1, false, false, "EASEL_PLACE"},
   };
   for (const auto& c : cases) {
     env = c.vars;
@@ -224,6 +230,7 @@ TEST(Settings, ReadFromTheEnvironmentBadValuesReportedAndIgnored) {
     EXPECT_EQ(s.scale, c.scale) << what;
     EXPECT_EQ(s.fullscreen, c.fullscreen) << what;
     EXPECT_EQ(s.controls, c.controls) << what;
+    EXPECT_EQ(s.beside, c.vars.count("EASEL_PLACE") && c.vars.at("EASEL_PLACE") == "beside");
     if (*c.error == 0) {
       EXPECT_EQ(errors, "");
     } else {

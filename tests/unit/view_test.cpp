@@ -230,10 +230,29 @@ TEST_F(ViewWindow, TheStripSitsBelowThePageAndItsButtonsNeverReachTheProgram) {
   EXPECT_FALSE(EaselKeyHit());
 }
 
+TEST_F(ViewWindow, BesideOpensNextToACentredWindowAndStaysOnTheDesktop) {
+  const struct {
+    int deskW, deskH, x, y;
+  } cases[] = {
+      {2560, 1440, (2560 - 806) / 2 + 806 + 8, (1440 - 625) / 2},            // room on the right
+      {1280, 1024, (1280 - 806) / 2 + 806 / 4, (1024 - 625) / 2 + 625 / 8},  // no room: shifted
+  };
+  for (const auto& c : cases) {
+    timectl::Settings s;
+    s.beside = true;
+    OpenWith(s, c.deskW, c.deskH);
+    const headless::WindowInfo w = headless::Window();
+    EXPECT_EQ(w.x, c.x) << c.deskW;
+    EXPECT_EQ(w.y, c.y) << c.deskW;
+    EXPECT_EQ(w.width, 800);
+    EaselClose();
+  }
+}
+
 TEST(StripLayout, EveryButtonCanBeFoundAndIsBigEnoughForAFinger) {
   for (const int width : {640, 800}) {
     for (int b = static_cast<int>(strip::Button::kPlayPause);
-         b <= static_cast<int>(strip::Button::kHelp); ++b) {
+         b <= static_cast<int>(strip::Button::kFullscreen); ++b) {
       int first = -1, last = -1;
       for (int x = 0; x < width; ++x) {
         if (strip::At(x, strip::kHeight / 2, width) == static_cast<strip::Button>(b)) {
