@@ -11,7 +11,7 @@ namespace {
 using raster::Surface32;
 
 constexpr int kTop = 4, kBottom = kHeight - 5;  // buttons span these rows
-constexpr int kWide = 56, kNarrow = 40, kLabel = 64, kGap = 4;
+constexpr int kWide = 56, kNarrow = 40, kLabel = 76, kGap = 4;
 
 struct Slot {
   Button button;
