@@ -85,7 +85,23 @@ bool TryAddParticle(double x, double y);
 Gradient FieldGradient(double px, double py);
 // The same value, bit for bit, with far fewer exponentials: only the hills near p are summed,
 // found through a grid of the walls that this call builds (Frame builds it once a frame).
+// In near_field.cpp, beside the physics.
 Gradient FastFieldGradient(double px, double py);
+
+// One bump's part of the gradient at offset (dx, dy) from its centre: the exponent (k/2) d^2,
+// E = exp(-exponent), and the term k h (dx, dy) E, which a well (pulling) adds and a hill
+// (pushing) subtracts.
+inline double Exponent(const Bump& c, double dx, double dy) {
+  return c.steepness / 2 * (dx * dx + dy * dy);
+}
+inline void AddWell(Gradient& g, const Bump& c, double dx, double dy, double e) {
+  g.x += c.steepness * c.height * dx * e;
+  g.y += c.steepness * c.height * dy * e;
+}
+inline void AddHill(Gradient& g, const Bump& c, double dx, double dy, double e) {
+  g.x -= c.steepness * c.height * dx * e;
+  g.y -= c.steepness * c.height * dy * e;
+}
 // The descent step for a particle p on gradient g, in place: one pixel along the steeper axis
 // of -g, proportionally less along the other; nothing when both parts are within the dead band.
 void StepDownhill(Bump& p, Gradient g);
