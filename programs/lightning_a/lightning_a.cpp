@@ -4,10 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
-#include "common/random.h"
 #include "easel/easel.h"
 
 namespace lightning_a {
@@ -16,9 +13,7 @@ Model model;
 
 namespace {
 
-bool Held(int vk) {
-  return (EaselAsyncKeyState(vk) & 0x8000) != 0;
-}
+using shared::Held;
 
 void Vertex(Vec3 p) {
   glVertex3d(p.x, p.y, p.z);
@@ -30,11 +25,7 @@ Vec3 Plus(Vec3 a, Vec3 b) {
 
 void Sphere(Vec3 centre) {
   glColor3f(1, 0, 0);
-  glPushMatrix();
-  glTranslatef(static_cast<float>(centre.x), static_cast<float>(centre.y),
-               static_cast<float>(centre.z));
-  gluSphere(model.quadric, kSphereRadius, kSphereDetail, kSphereDetail);
-  glPopMatrix();
+  shared::DrawSphere(model.quadric, centre, kSphereRadius, kSphereDetail);
 }
 
 void Rod(Vec3 from) {
@@ -71,40 +62,12 @@ void Steer(uint16_t mouseX, uint16_t mouseY, uint16_t buttons, bool nearer, bool
 }
 
 View CameraView(double yaw, double pitch, double distance) {
-  const double y = yaw * std::numbers::pi / 180, p = pitch * std::numbers::pi / 180;
-  const double sy = std::sin(y), cy = std::cos(y), sp = std::sin(p), cp = std::cos(p);
-  View v;
-  v.eye = {distance * sy * cp, distance * sp, distance * cy * cp};
-  v.up = {-sy * sp, cp, -cy * sp};
-  return v;
-}
-
-double Kink(int32_t n) {
-  return (0.5 - n / 1000.0) * kKink;
-}
-
-void MakeBolt(Vec3 a, Vec3 b, Vec3 (&points)[kBoltSegments + 1]) {
-  points[0] = a;
-  for (int k = 1; k < kBoltSegments; ++k) {
-    const double y = Kink(RandomInt(1000));
-    const double z = Kink(RandomInt(1000));
-    points[k] = {a.x + (b.x - a.x) * k / kBoltSegments, a.y + y, a.z + z};
-  }
-  points[kBoltSegments] = b;
+  return shared::OrbitView(yaw, pitch, distance, +1);
 }
 
 void DrawScene() {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kFieldOfView, kAspect, model.distance * kNearFactor, model.distance * kFarFactor);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glLoadIdentity();
-
-  const View v = CameraView(model.yaw, model.pitch, model.distance);
-  gluLookAt(v.eye.x, v.eye.y, v.eye.z, 0, 0, 0, v.up.x, v.up.y, v.up.z);
+  shared::BeginOrbitFrame(kFieldOfView, kAspect, model.distance,
+                          CameraView(model.yaw, model.pitch, model.distance));
 
   Sphere(model.terminalA);
   Sphere(model.terminalB);

@@ -8,13 +8,12 @@
 
 #include <cstdint>
 
-struct GLUquadric;
+#include "shared/bolt.h"
+#include "shared/orbit_view.h"
 
 namespace lightning_a {
 
-struct Vec3 {
-  double x, y, z;
-};
+using shared::Vec3;
 
 constexpr double kStartYaw = 0;         // degrees
 constexpr double kStartPitch = 180;     // degrees: the eye on -z, scene +y down the screen
@@ -25,14 +24,14 @@ constexpr double kMinDistance = 0.001;  // the camera stops short of the origin
 constexpr uint16_t kOrbitButtons = 1;   // the left button alone turns the view
 constexpr double kFieldOfView = 100;    // vertical, degrees
 constexpr double kAspect = 1.1;
-constexpr double kNearFactor = 1.0 / 8, kFarFactor = 7;  // of the distance
+using shared::kFarFactor;  // near and far planes: these times the distance
+using shared::kNearFactor;
 constexpr Vec3 kTerminalA{-2, 0, 0}, kTerminalB{2, 0, 0};
 constexpr double kSphereRadius = 0.15;
 constexpr int kSphereDetail = 30;  // slices and stacks
 constexpr Vec3 kRod{0, 5, 0};      // from each terminal centre
 constexpr float kRodWidth = 15;
-constexpr int kBoltSegments = 15;
-constexpr double kKink = 0.15;  // an inner point moves up to about half this in y and z
+using shared::kBoltSegments;
 
 struct Model {
   double yaw, pitch, distance;  // the camera: degrees, degrees, scene units
@@ -52,21 +51,14 @@ void End();    // selects the bitmap context again and closes the window
 // moved since the last frame; nearer and farther move the camera one zoom step.
 void Steer(uint16_t mouseX, uint16_t mouseY, uint16_t buttons, bool nearer, bool farther);
 
-// The camera looking at the origin from yaw, pitch (degrees) and distance.
-struct View {
-  Vec3 eye;
-  Vec3 up;  // unit length, at right angles to the line of sight
-};
-// The up vector is the one the vertical (0, cos pitch, 0) leaves after it is made square to
-// the line of sight, so the view turns over smoothly as the camera passes over the top;
-// straight above or below the origin, where the vertical runs along the line of sight, it is
-// the limit of that, and the picture keeps its orientation instead of collapsing.
+// The camera looking at the origin from yaw, pitch (degrees) and distance: shared::OrbitView
+// with yaw sign +1.
+using shared::View;
 View CameraView(double yaw, double pitch, double distance);
 
-// The kink of an inner bolt point along one axis for a random draw n in 0..999.
-double Kink(int32_t n);
-// A new bolt from a to b: straight in x, each inner point kinked in y then z (two draws).
-void MakeBolt(Vec3 a, Vec3 b, Vec3 (&points)[kBoltSegments + 1]);
+// The bolt (shared with lightning_b): its kinks and a new bolt from a to b.
+using shared::Kink;
+using shared::MakeBolt;
 
 // The OpenGL drawing of the model: projection, camera, terminals, rods and bolt.
 void DrawScene();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "camera3d/camera.h"
+#include "shared/bolt.h"
 
 namespace lightning_b {
 
@@ -21,8 +22,7 @@ constexpr int kPitchSign = +1;        // dragging down looks down
 constexpr double kSphereRadius = 0.15;
 constexpr Vec3 kRod{0, 5, 0};  // from each terminal centre
 constexpr int16_t kThickness = 3;
-constexpr int kBoltSegments = 15;
-constexpr double kKink = 0.15;  // an inner point moves up to about half this in y and z
+using shared::kBoltSegments;
 
 struct Model {
   camera3d::Camera camera;
@@ -36,10 +36,9 @@ void Start();  // opens the window and sets the camera up
 bool Frame();  // one frame; false once Escape is held
 void End();    // closes the window
 
-// The kink of an inner bolt point along one axis for a random draw n in 0..999.
-double Kink(int32_t n);
-// A new bolt from a to b: straight in x, each inner point kinked in y then z (two draws).
-void MakeBolt(Vec3 a, Vec3 b, Vec3 (&points)[kBoltSegments + 1]);
+// The bolt (shared with lightning_a): its kinks and a new bolt from a to b.
+using shared::Kink;
+using shared::MakeBolt;
 
 }  // namespace lightning_b
 

@@ -16,9 +16,7 @@ Model model;
 
 namespace {
 
-bool Held(int vk) {
-  return (EaselAsyncKeyState(vk) & 0x8000) != 0;
-}
+using shared::Held;
 
 double RandomCoordinate() {
   return RandomInt(2 * static_cast<int32_t>(kCube)) - kCube;
@@ -35,11 +33,7 @@ void DrawPoles() {
     } else {
       glColor3f(0, 0, 1);
     }
-    glPushMatrix();
-    glTranslatef(static_cast<float>(pole.x), static_cast<float>(pole.y),
-                 static_cast<float>(pole.z));
-    gluSphere(model.quadric, kPoleRadius, kSphereDetail, kSphereDetail);
-    glPopMatrix();
+    shared::DrawSphere(model.quadric, {pole.x, pole.y, pole.z}, kPoleRadius, kSphereDetail);
   }
 }
 
@@ -165,25 +159,12 @@ void Steer(uint16_t mouseX, uint16_t mouseY, uint16_t buttons, bool up, bool dow
 }
 
 View CameraView(double yaw, double pitch, double distance) {
-  const double y = yaw * std::numbers::pi / 180, p = pitch * std::numbers::pi / 180;
-  const double sy = std::sin(y), cy = std::cos(y), sp = std::sin(p), cp = std::cos(p);
-  View v;
-  v.eye = {-distance * sy * cp, distance * sp, distance * cy * cp};
-  v.up = {sy * sp, cp, -cy * sp};
-  return v;
+  return shared::OrbitView(yaw, pitch, distance, -1);
 }
 
 void DrawFrame() {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kFieldOfView, kAspect, model.distance * kNearFactor, model.distance * kFarFactor);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glLoadIdentity();
-  const View v = CameraView(model.yaw, model.pitch, model.distance);
-  gluLookAt(v.eye.x, v.eye.y, v.eye.z, 0, 0, 0, v.up.x, v.up.y, v.up.z);
+  shared::BeginOrbitFrame(kFieldOfView, kAspect, model.distance,
+                          CameraView(model.yaw, model.pitch, model.distance));
 
   for (int i = 0; i < kTracers; ++i) {
     const Segment s = StepTracer(i);

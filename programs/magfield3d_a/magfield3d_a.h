@@ -9,13 +9,11 @@
 
 #include <cstdint>
 
-struct GLUquadric;
+#include "shared/orbit_view.h"
 
 namespace magfield3d_a {
 
-struct Vec3 {
-  double x, y, z;
-};
+using shared::Vec3;
 
 constexpr int kPoles = 8;
 constexpr int kTracers = 8096;
@@ -35,7 +33,8 @@ constexpr double kMinDistance = 0.3;   // the camera stops short of the origin
 constexpr uint16_t kOrbitButtons = 1;  // the left button alone turns the view
 constexpr double kFieldOfView = 55;    // vertical, degrees
 constexpr double kAspect = 1.0;
-constexpr double kNearFactor = 1.0 / 8, kFarFactor = 7;  // of the distance
+using shared::kFarFactor;  // near and far planes: these times the distance
+using shared::kNearFactor;
 
 struct SpacePole {
   double x, y, z;
@@ -90,15 +89,9 @@ Colour TracerColour(int i);
 void Steer(uint16_t mouseX, uint16_t mouseY, uint16_t buttons, bool up, bool down, bool left,
            bool right);
 
-// The camera looking at the origin from yaw, pitch (degrees) and distance.
-struct View {
-  Vec3 eye;
-  Vec3 up;  // unit length, at right angles to the line of sight
-};
-// The up vector is the one the vertical (0, cos pitch, 0) leaves after it is made square to
-// the line of sight, so the view turns over smoothly as the camera passes over the top;
-// straight above or below the origin it is the limit of that, and the picture keeps its
-// orientation instead of collapsing.
+// The camera looking at the origin from yaw, pitch (degrees) and distance: shared::OrbitView
+// with yaw sign -1 (the eye starts on +z and a growing yaw turns it towards -x).
+using shared::View;
 View CameraView(double yaw, double pitch, double distance);
 
 // The OpenGL drawing of one frame: projection and camera, then every tracer (stepping the
