@@ -4,8 +4,6 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "common/random.h"
 #include "easel/easel.h"
@@ -17,14 +15,6 @@ Model model;
 namespace {
 
 using shared::Held;
-
-double RandomCoordinate() {
-  return RandomInt(2 * static_cast<int32_t>(kCube)) - kCube;
-}
-
-bool OutsideCube(Vec3 p) {
-  return p.x < -kCube || p.x > kCube || p.y < -kCube || p.y > kCube || p.z < -kCube || p.z > kCube;
-}
 
 void DrawPoles() {
   for (const SpacePole& pole : model.spacePoles) {
@@ -66,77 +56,23 @@ void Start() {
 }
 
 void PlaceScene() {
-  for (Tracer& t : model.tracers) {
-    t.x = RandomCoordinate();
-    t.y = RandomCoordinate();
-    t.z = RandomCoordinate();
-  }
-  for (SpacePole& pole : model.spacePoles) {
-    pole.x = RandomCoordinate();
-    pole.y = RandomCoordinate();
-    pole.z = RandomCoordinate();
-    pole.charge = RandomInt(2) == 0 ? -1 : 1;
-  }
-  FindPositivePoles();
+  shared::PlaceScene(model);
 }
 
 void FindPositivePoles() {
-  model.positiveCount = 0;
-  for (int k = 0; k < kPoles; ++k) {
-    if (model.spacePoles[k].charge > 0) model.positivePoles[model.positiveCount++] = k;
-  }
-  if (model.positiveCount == 0) {
-    model.spacePoles[0].charge = 1;
-    model.positivePoles[0] = 0;
-    model.positiveCount = 1;
-  }
+  shared::FindPositivePoles(model);
 }
 
 bool Field(Vec3 p, Vec3& b) {
-  b = {0, 0, 0};
-  if (OutsideCube(p)) return true;
-  bool captured = false;
-  for (const SpacePole& pole : model.spacePoles) {
-    const Vec3 d{p.x - pole.x, p.y - pole.y, p.z - pole.z};
-    const double s2 = d.x * d.x + d.y * d.y + d.z * d.z;
-    if (pole.charge < 0 && s2 < kCaptureLimit) {
-      captured = true;
-      break;
-    }
-    if (s2 != 0) {
-      const double k = pole.charge / s2;
-      b = {b.x + k * d.x, b.y + k * d.y, b.z + k * d.z};
-    }
-  }
-  b = {b.x / kFieldDivisor, b.y / kFieldDivisor, b.z / kFieldDivisor};
-  return captured;
+  return shared::Field(model, p, b);
 }
 
 void Rebirth(Tracer& t) {
-  const SpacePole& pole = model.spacePoles[model.positivePoles[RandomInt(model.positiveCount)]];
-  const double zo =
-      RandomInt(static_cast<int32_t>(std::lround(2 * kPoleRadius * 1000))) / 1000.0 - 0.5;
-  const double phi = RandomInt(1000) * 2 * std::numbers::pi / 1000;
-  const double rho = std::sqrt(kPoleRadius * kPoleRadius - zo * zo);
-  t.x = pole.x + rho * std::cos(phi);
-  t.y = pole.y + rho * std::sin(phi);
-  t.z = pole.z + zo;
+  shared::Rebirth(model, t);
 }
 
 Segment StepTracer(int i) {
-  Tracer& t = model.tracers[i];
-  const Vec3 p{t.x, t.y, t.z};
-  Vec3 b;
-  if (Field(p, b)) Rebirth(t);
-  const double length = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
-  if (length != 0) model.segmentScale = kHalfSegment / length;
-  const double s = model.segmentScale;
-  const Segment segment{{p.x - s * b.x, p.y - s * b.y, p.z - s * b.z},
-                        {p.x + s * b.x, p.y + s * b.y, p.z + s * b.z}};
-  t.x += kMoveFactor * b.x;
-  t.y += kMoveFactor * b.y;
-  t.z += kMoveFactor * b.z;
-  return segment;
+  return shared::StepTracer<Vec3>(model, i);
 }
 
 Colour TracerColour(int i) {

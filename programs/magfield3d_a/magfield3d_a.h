@@ -10,21 +10,22 @@
 #include <cstdint>
 
 #include "shared/orbit_view.h"
+#include "shared/pole_scene.h"
 
 namespace magfield3d_a {
 
 using shared::Vec3;
 
-constexpr int kPoles = 8;
-constexpr int kTracers = 8096;
-constexpr double kCube = 20;  // the cube spans -kCube..kCube on each axis
-constexpr double kPoleRadius = 0.5;
-constexpr int kSphereDetail = 30;                  // slices and stacks
-constexpr double kCaptureLimit = 2 * kPoleRadius;  // squared distance to a -1 pole
-constexpr double kFieldDivisor = 8;
-constexpr double kMoveFactor = 10;
-constexpr double kHalfSegment = 0.125;
-constexpr int kHatch = 20;  // floor strokes from -kHatch to kHatch each way, in y = -kCube
+using shared::kCaptureLimit;
+using shared::kCube;
+using shared::kFieldDivisor;
+using shared::kHalfSegment;
+using shared::kMoveFactor;
+using shared::kPoleRadius;
+using shared::kPoles;
+using shared::kTracers;
+constexpr int kSphereDetail = 30;  // slices and stacks
+constexpr int kHatch = 20;         // floor strokes from -kHatch to kHatch each way, in y = -kCube
 
 constexpr double kStartDistance = 50;
 constexpr double kZoomStep = 0.3;      // per frame while an arrow key is held
@@ -36,23 +37,13 @@ constexpr double kAspect = 1.0;
 using shared::kFarFactor;  // near and far planes: these times the distance
 using shared::kNearFactor;
 
-struct SpacePole {
-  double x, y, z;
-  int32_t charge;  // +1 or -1
-};
+using shared::SpacePole;
+using shared::Tracer;
 
-struct Tracer {
-  double x, y, z;
-};
-
-struct Model {
-  SpacePole spacePoles[kPoles];
-  Tracer tracers[kTracers];
-  int32_t positivePoles[kPoles];  // indices of the +1 poles, ascending
-  int32_t positiveCount;          // at least 1
-  double yaw, pitch, distance;    // the camera: degrees, degrees, scene units
+// The poles and tracers (shared::PoleScene), and the camera.
+struct Model : shared::PoleScene {
+  double yaw, pitch, distance;  // the camera: degrees, degrees, scene units
   int32_t prevMouseX, prevMouseY;
-  double segmentScale;  // kept from one tracer to the next when the field is zero
   GLUquadric* quadric;  // draws every sphere; made at start, freed at the end
 };
 extern Model model;
@@ -65,18 +56,15 @@ void End();    // selects the bitmap context again and closes the window
 void PlaceScene();
 // Lists the +1 poles in model.positivePoles; when there is none, pole 0 becomes +1.
 void FindPositivePoles();
-// The field at p, divided by kFieldDivisor, into b. True when p is captured: outside the cube
-// (tested first, b stays 0) or within the capture limit of a -1 pole (b then holds the field
-// of the poles before that one). A point exactly at a +1 pole's centre skips that pole.
+// The field at p, divided by kFieldDivisor, into b (shared::Field). True when p is captured:
+// outside the cube, or within the capture limit of a -1 pole.
 bool Field(Vec3 p, Vec3& b);
 // A captured tracer starts again on the sphere of a random positive pole (three draws).
 void Rebirth(Tracer& t);
 
 // One tracer's frame without drawing: field, rebirth, segment, move. The segment runs along
 // the field through the tracer's place at the start of the frame.
-struct Segment {
-  Vec3 from, to;
-};
+using Segment = shared::Segment<Vec3>;
 Segment StepTracer(int i);
 // The colour of tracer i's segment, as OpenGL takes it.
 struct Colour {

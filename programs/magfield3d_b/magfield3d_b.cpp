@@ -1,8 +1,5 @@
 #include "magfield3d_b.h"
 
-#include <cmath>
-#include <numbers>
-
 #include "common/random.h"
 #include "easel/easel.h"
 
@@ -13,27 +10,13 @@ using camera3d::DrawLine3D;
 Model model;
 
 namespace {
-double RandomCoordinate() {
-  return RandomInt(2 * static_cast<int32_t>(kCube)) - kCube;
-}
-Vec3 PositionOf(const Tracer& t) {
-  return {t.x, t.y, t.z};
-}
 Vec3 CentreOf(const SpacePole& p) {
   return {p.x, p.y, p.z};
 }
 }  // namespace
 
 void FindPositivePoles() {
-  model.positiveCount = 0;
-  for (int k = 0; k < kPoles; ++k) {
-    if (model.spacePoles[k].charge > 0) model.positivePoles[model.positiveCount++] = k;
-  }
-  if (model.positiveCount == 0) {
-    model.spacePoles[0].charge = 1;
-    model.positivePoles[0] = 0;
-    model.positiveCount = 1;
-  }
+  shared::FindPositivePoles(model);
 }
 
 uint32_t TracerColour(int i) {
@@ -48,61 +31,21 @@ void Start() {
   camera3d::CameraInit(model.camera, kCameraStart, kCameraStep);
   model.positiveCount = 0;
   model.segmentScale = 0;
-  for (Tracer& t : model.tracers) {
-    t.x = RandomCoordinate();
-    t.y = RandomCoordinate();
-    t.z = RandomCoordinate();
-  }
-  for (SpacePole& p : model.spacePoles) {
-    p.x = RandomCoordinate();
-    p.y = RandomCoordinate();
-    p.z = RandomCoordinate();
-    p.charge = RandomInt(2) == 0 ? -1 : 1;
-  }
-  FindPositivePoles();
+  shared::PlaceScene(model);
 }
 
 bool Field(Vec3 p, Vec3& b) {
-  b = {0, 0, 0};
-  // Written so that a coordinate that is not a number counts as outside too.
-  const auto inside = [](double v) { return v >= -kCube && v <= kCube; };
-  if (!inside(p.x) || !inside(p.y) || !inside(p.z)) return true;
-  bool captured = false;
-  for (const SpacePole& pole : model.spacePoles) {
-    const Vec3 d = p - CentreOf(pole);
-    const double s2 = camera3d::Dot(d, d);
-    if (pole.charge < 0 && s2 < kCaptureLimit) {
-      captured = true;
-      break;
-    }
-    if (s2 != 0) b = b + (pole.charge / s2) * d;
-  }
-  b = b / kFieldDivisor;
-  return captured;
+  return shared::Field(model, p, b);
 }
 
 void Rebirth(Tracer& t) {
-  const SpacePole& pole = model.spacePoles[model.positivePoles[RandomInt(model.positiveCount)]];
-  const double zo = RandomInt(static_cast<int32_t>(2 * kPoleRadius * 1000)) / 1000.0 - 0.5;
-  const double phi = RandomInt(1000) * 2 * std::numbers::pi / 1000;
-  const double rho = std::sqrt(kPoleRadius * kPoleRadius - zo * zo);
-  t.x = pole.x + rho * std::cos(phi);
-  t.y = pole.y + rho * std::sin(phi);
-  t.z = pole.z + zo;
+  shared::Rebirth(model, t);
 }
 
 void StepTracer(int i) {
-  Tracer& t = model.tracers[i];
-  const Vec3 p = PositionOf(t);
-  Vec3 b;
-  if (Field(p, b)) Rebirth(t);
-  const double length = std::sqrt(camera3d::Dot(b, b));
-  if (length != 0) model.segmentScale = kHalfStroke / length;
+  const shared::Segment<Vec3> s = shared::StepTracer<Vec3>(model, i);
   EaselSetColor(TracerColour(i));
-  DrawLine3D(model.camera, p - model.segmentScale * b, p + model.segmentScale * b);
-  t.x += kMoveFactor * b.x;
-  t.y += kMoveFactor * b.y;
-  t.z += kMoveFactor * b.z;
+  DrawLine3D(model.camera, s.from, s.to);
 }
 
 bool Frame() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "camera3d/camera.h"
+#include "shared/pole_scene.h"
 
 namespace magfield3d_b {
 
@@ -19,33 +20,23 @@ constexpr Vec3 kCameraStart{0, 10, -40};
 constexpr double kCameraStep = 0.5;
 constexpr uint16_t kDragButtons = 1;  // the left button alone
 constexpr int kPitchSign = -1;        // dragging down looks up
-constexpr int kPoles = 8;
-constexpr int kTracers = 8096;
-constexpr double kPoleRadius = 0.5;
-constexpr double kCaptureLimit = 2 * kPoleRadius;  // squared distance to a -1 pole
-constexpr double kCube = 20;                       // the cube spans -kCube..kCube
-constexpr double kFieldDivisor = 8;
-constexpr double kMoveFactor = 10;
-constexpr double kHalfStroke = 0.125;
+using shared::kCaptureLimit;
+using shared::kCube;
+using shared::kFieldDivisor;
+using shared::kMoveFactor;
+using shared::kPoleRadius;
+using shared::kPoles;
+using shared::kTracers;
+constexpr double kHalfStroke = shared::kHalfSegment;
 constexpr int kHatch = 20;  // strokes from -kHatch to kHatch each way, in the plane z = -20
 
-struct SpacePole {
-  double x, y, z;
-  int32_t charge;  // +1 or -1
-};
+using shared::SpacePole;
+using shared::Tracer;
 
-struct Tracer {
-  double x, y, z;
-};
-
-struct Model {
+// The poles and tracers (shared::PoleScene), the camera and the page.
+struct Model : shared::PoleScene {
   camera3d::Camera camera;
   int16_t page;  // the page drawn into this frame
-  SpacePole spacePoles[kPoles];
-  Tracer tracers[kTracers];
-  int32_t positivePoles[kPoles];  // indices of the +1 poles, ascending
-  int32_t positiveCount;          // at least 1
-  double segmentScale;            // kept from one tracer to the next when the field is zero
 };
 extern Model model;
 
@@ -55,9 +46,8 @@ void End();    // closes the window
 
 // Lists the +1 poles in model.positivePoles; when there is none, pole 0 becomes +1.
 void FindPositivePoles();
-// The field at p, divided by kFieldDivisor, into b. True when p is captured: outside the cube
-// (tested first, b stays 0) or within the capture limit of a -1 pole (b then holds the field
-// of the poles before that one).
+// The field at p, divided by kFieldDivisor, into b (shared::Field). True when p is captured:
+// outside the cube, or within the capture limit of a -1 pole.
 bool Field(Vec3 p, Vec3& b);
 // A captured tracer starts again on the sphere of a random positive pole (three draws).
 void Rebirth(Tracer& t);
