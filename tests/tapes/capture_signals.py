@@ -81,6 +81,23 @@ def main():
             print(f"{sig.name}: status -{int(sig)}, {len(frames)} checksum lines, a {len(gif_frames)}"
                   f"-frame GIF and {pngs[0]} whole for identify, modes {sorted(set(modes.values()))}")
 
+        # A recording ended by Ctrl+C keeps what it has: its replay draws every frame whose
+        # checksum was written (the tape is flushed after the checksums, so it may hold a few
+        # more), then says the tape was cut short (status 3).
+        tape, rec, rep = (os.path.join(tmp, n) for n in ("r.tape", "rec.sums", "rep.sums"))
+        proc = subprocess.Popen([program], env=env(EASEL_RECORD=tape, EASEL_CHECKSUMS=rec))
+        wait_for(lambda: len(lines(rec)) >= 40, 60, "40 frames")
+        proc.send_signal(signal.SIGINT)
+        assert proc.wait(timeout=30) == -signal.SIGINT
+        replay_env = env(EASEL_REPLAY=tape, EASEL_CHECKSUMS=rep)
+        del replay_env["EASEL_BACKEND"]
+        result = subprocess.run([program], env=replay_env, capture_output=True, text=True,
+                                timeout=60)
+        assert result.returncode == 3 and "is cut short" in result.stderr, result
+        assert lines(rep)[:len(lines(rec))] == lines(rec), (len(lines(rep)), len(lines(rec)))
+        print(f"recording ended by SIGINT: {len(lines(rec))} frames, all replayed, then: "
+              f"{result.stderr.strip()}")
+
         # A checksum file that cannot be written: said once, and the program runs on.
         tenth = os.path.join(tmp, "blackhole-000010.png")
         proc = subprocess.Popen([program], stderr=subprocess.PIPE, text=True, env=env(
