@@ -4,6 +4,7 @@ on it, killed at the end of the test if they are still running, however the test
 import os
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -22,13 +23,25 @@ def x():
 def launch(x):
     """Starts a program in a real window on the test's X server: launch("blackhole") for a
     built program, launch(path) for any other; keyword arguments are added to its
-    environment, popen= to subprocess.Popen's arguments."""
-    started = []
+    environment, popen= to subprocess.Popen's arguments. With frames=True the program writes
+    a line for every frame it shows (EASEL_CHECKSUMS) and proc.frames() counts them: a test
+    can wait for the program to have drawn after an input."""
+    started, files = [], []
 
-    def start(name, popen=None, **env):
+    def start(name, popen=None, frames=False, **env):
         path = name if os.sep in name else program(name)
         env.setdefault("EASEL_BACKEND", "sdl2")
+        if frames:
+            fd, sums = tempfile.mkstemp(prefix="easel-frames-", suffix=".sums")
+            os.close(fd)
+            files.append(sums)
+            env["EASEL_CHECKSUMS"] = sums
         proc = subprocess.Popen([path], env=x.env(**env), **(popen or {}))
+        if frames:
+            def count(sums=sums):
+                with open(sums, "rb") as f:
+                    return f.read().count(b"\n")
+            proc.frames = count
         started.append(proc)
         return proc
 
@@ -37,3 +50,5 @@ def launch(x):
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+    for sums in files:
+        os.remove(sums)

@@ -7,7 +7,7 @@ terminals' plane, the spheres land at f * 2 cos Y / (d +- 2 sin Y) either side o
 
 import math
 
-from xhelpers import out_path, points_of, wait_for
+from xhelpers import PATIENCE, out_path, points_of, wait_for
 
 RED, GREY, YELLOW, BLACK = (255, 0, 0), (102, 102, 102), (255, 255, 0), (0, 0, 0)
 FOCAL_X = 400 / math.tan(math.radians(50)) / 1.1  # pixels across per unit of tangent
@@ -46,13 +46,14 @@ def spheres_apart(shot):
 
 def look(x, wid, name):
     """A screenshot in which the spheres stand well apart (the view turns), and the spheres."""
+    # The view turns a step a frame: on a loaded machine it may take minutes to come round.
     shot = x.wait_shot(wid, spheres_apart, f"{name}: the two spheres standing apart",
-                       save=out_path(f"lightning_a_{name}.png"))
+                       timeout=6 * PATIENCE, save=out_path(f"lightning_a_{name}.png"))
     return shot, spheres_apart(shot)
 
 
 def test_the_bolt_orbit_zoom_and_escape(x, launch):
-    proc = launch("lightning_a")
+    proc = launch("lightning_a", frames=True)
     wid = x.wait_centred("^FULGER$", (800, 600))
 
     # Red spheres on the middle row, grey rods hanging from them past the bottom edge,
@@ -86,14 +87,14 @@ def test_the_bolt_orbit_zoom_and_escape(x, launch):
     # holds the eye); a plain left drag 60 pixels down tips the view by 60 degrees, so
     # the rods point away from the eye and foreshorten; dragging back restores it.
     g0 = len(points_of(look(x, wid, "before_drag")[0], (GREY,)))
-    x.slow_drag(wid, 400, 200, 400, 260, mods=("shift",))
+    x.slow_drag(wid, 400, 200, 400, 260, mods=("shift",), frames=proc.frames)
     shot, found = look(x, wid, "shift_drag")
     g1 = len(points_of(shot, (GREY,)))
     assert all(abs(s[1] - 299.5) < 2 for s in found), found
     assert abs(g1 - g0) < 0.35 * g0, (g0, g1)
     shot = x.slow_drag(wid, 400, 200, 400, 260,
                        until=lambda s: len(points_of(s, (GREY,))) < 0.6 * g0,
-                       what="the rods foreshortened")
+                       what="the rods foreshortened", frames=proc.frames)
     g2 = len(points_of(shot, (GREY,)))
     shot.save_png(out_path("lightning_a_orbit.png"))
     assert g2 < 0.6 * g0, (g0, g2)
@@ -103,7 +104,8 @@ def test_the_bolt_orbit_zoom_and_escape(x, launch):
         return found and all(abs(f[1] - 299.5) < 3 for f in found) and \
             abs(len(points_of(s, (GREY,))) - g0) < 0.35 * g0
 
-    x.slow_drag(wid, 400, 260, 400, 200, until=restored, what="the view turned back")
+    x.slow_drag(wid, 400, 260, 400, 200, until=restored, what="the view turned back",
+                frames=proc.frames)
     shot, found = look(x, wid, "orbit_back")
     g3 = len(points_of(shot, (GREY,)))
     assert all(abs(s[1] - 299.5) < 3 for s in found), found

@@ -23,7 +23,7 @@ def look(x, wid, name):
 
 
 def test_start_view_drags_flying_and_escape(x, launch):
-    proc = launch("lightning_b")
+    proc = launch("lightning_b", frames=True)
     wid = x.wait_centred("^FULGER$", (800, 600))
 
     # The start view: terminal spheres near x 559 and 240 on y 300, rods running down
@@ -39,18 +39,18 @@ def test_start_view_drags_flying_and_escape(x, launch):
 
     # A left-button drag turns nothing; a right-button drag downwards looks down, so
     # the scene rises by about f tan(64/256) = 102 pixels, and dragging up looks back.
-    x.slow_drag(wid, 400, 200, 400, 264, button=1)
+    x.slow_drag(wid, 400, 200, 400, 264, button=1, frames=proc.frames)
     _, _, y1 = terminals(look(x, wid, "left_drag"))
     assert abs(y1 - bolt_y) < 4, (bolt_y, y1)
     def bolt_y_now(s):
         return centroid(points_of(s, (YELLOW,)))[1]
 
     x.slow_drag(wid, 400, 200, 400, 264, button=3, until=lambda s: y1 - bolt_y_now(s) > 60,
-                what="the scene risen")
+                what="the scene risen", frames=proc.frames)
     y2 = centroid(points_of(look(x, wid, "right_drag"), (YELLOW,)))[1]
     assert 60 < y1 - y2 < 140, (y1, y2)
     x.slow_drag(wid, 400, 264, 400, 200, button=3,
-                until=lambda s: abs(bolt_y_now(s) - bolt_y) < 10, what="the scene back")
+                until=lambda s: abs(bolt_y_now(s) - bolt_y) < 10, what="the scene back", frames=proc.frames)
     y3 = centroid(points_of(look(x, wid, "right_drag_back"), (YELLOW,)))[1]
     assert abs(y3 - bolt_y) < 10, (bolt_y, y3)
     print(f"drags: left {bolt_y:.0f} -> {y1:.0f}, right down -> {y2:.0f}, up -> {y3:.0f}")

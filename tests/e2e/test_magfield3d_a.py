@@ -52,7 +52,7 @@ def look(x, wid, name):
 
 
 def test_poles_tracers_floor_orbit_keys_and_escape(x, launch):
-    proc = launch("magfield3d_a")
+    proc = launch("magfield3d_a", frames=True)
     wid = x.wait_centred("^CAMP MAGNETIC IN 3D$", (800, 600))
 
     # The eye at (0, 0, 50): the floor (y = -20) fills the lower part of the picture,
@@ -78,12 +78,12 @@ def test_poles_tracers_floor_orbit_keys_and_escape(x, launch):
         return floor_box(census(s)[0])[1]
 
     x.slow_drag(wid, 400, 200, 400, 240, until=lambda s: far_edge(s) < box[1] - 50,
-                what="the floor's far edge risen")
+                what="the floor's far edge risen", frames=proc.frames)
     grey, _, _, _ = look(x, wid, "orbit")
     raised = floor_box(grey)
     assert raised[1] < box[1] - 50, (box, raised)
     x.slow_drag(wid, 400, 240, 400, 200, until=lambda s: abs(far_edge(s) - box[1]) < 15,
-                what="the floor back")
+                what="the floor back", frames=proc.frames)
     grey, _, _, _ = look(x, wid, "orbit_back")
     back = floor_box(grey)
     assert abs(back[1] - box[1]) < 15, (box, back)

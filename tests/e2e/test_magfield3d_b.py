@@ -26,7 +26,7 @@ def look(x, wid, name):
 
 
 def test_poles_tracers_hatching_drags_flying_and_escape(x, launch):
-    proc = launch("magfield3d_b")
+    proc = launch("magfield3d_b", frames=True)
     wid = x.wait_centred("^CAMP MAGNETIC IN 3D$", (800, 600))
 
     # The start view: pole spheres, the hatched face z = -20 across the lower part,
@@ -48,15 +48,15 @@ def test_poles_tracers_hatching_drags_flying_and_escape(x, launch):
     # Only a drag with the left button alone turns: dragging down looks up, so the
     # hatching drops by about f tan(64/256) = 102 pixels; dragging up looks back.
     for name, button, mods in (("right", 3, ()), ("shift_left", 1, ("shift",))):
-        x.slow_drag(wid, 400, 200, 400, 264, button, mods)
+        x.slow_drag(wid, 400, 200, 400, 264, button, mods, frames=proc.frames)
         moved = hatch_top(look(x, wid, f"{name}_drag"))
         assert abs(moved - top) <= 1, (name, top, moved)
     x.slow_drag(wid, 400, 200, 400, 264, 1, until=lambda s: hatch_top(s) - top > 60,
-                what="the hatching dropped")
+                what="the hatching dropped", frames=proc.frames)
     down = hatch_top(look(x, wid, "left_drag"))
     assert 60 < down - top < 140, (top, down)
     x.slow_drag(wid, 400, 264, 400, 200, 1, until=lambda s: abs(hatch_top(s) - top) <= 10,
-                what="the hatching back")
+                what="the hatching back", frames=proc.frames)
     back = hatch_top(look(x, wid, "left_drag_back"))
     assert abs(back - top) <= 10, (top, back)
     print(f"drags: right and Shift+left keep y {top}; left down {down}, up {back}")

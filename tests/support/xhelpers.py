@@ -361,8 +361,14 @@ class XServer:
         that. With proc, each burst is a tap() of that process for the given seconds.
 
         How far a held key takes a program depends on the machine's frame rate, so tests of
-        flying keys check the direction of the change this way, not its size."""
-        for _ in range(tries):
+        flying keys check the direction of the change this way, not its size. A loaded
+        machine may show few frames in a burst: after `tries` bursts, longer ones follow until
+        a generous time has passed."""
+        deadline = time.monotonic() + 3 * PATIENCE
+        longest = min(2.0, 8 * seconds)
+        attempt = 0
+        while attempt < tries or time.monotonic() < deadline:
+            attempt += 1
             if proc is None:
                 self.hold(wid, key, seconds)
             else:
@@ -370,7 +376,9 @@ class XServer:
             result = done()
             if result is not None:
                 return result
-        raise AssertionError(f"{key} held {tries} times without the expected change")
+            if attempt >= tries:
+                seconds = min(2 * seconds, longest)  # frames are rare: hold it longer
+        raise AssertionError(f"{key} held {attempt} times without the expected change")
 
     def end_with_escape(self, proc, wid, timeout=None):
         """Holds Escape until the program ends (within timeout) and checks it ended with 0."""
@@ -442,32 +450,44 @@ class XServer:
         self._with_mods(mods, [str(a) for a in actions])
 
     def slow_drag(self, wid, x1, y1, x2, y2, button=1, mods=(), pause=0.1, hold=0.3,
-                  settle=0.5, until=None, what="the drag's effect"):
+                  settle=0.5, until=None, what="the drag's effect", frames=None):
         """A drag in eight steps with a pause after each, so that frames see the pointer move
         with the button down (programs that read only the latest mouse event miss the steps
-        of a quick drag). With until, the button stays down at the end until a screenshot
-        satisfies until(shot), which is returned; without it (a drag that should change
-        nothing), the last step is held a while before the release."""
+        of a quick drag). With frames (a function giving how many frames the program has
+        shown), each step waits for two more frames instead: a loaded machine may draw a
+        frame less often than the pauses last. With until, the button stays down at the end
+        until a screenshot satisfies until(shot), which is returned; without it (a drag that
+        should change nothing), the last step is held a while before the release."""
+        def step():
+            if frames is None:
+                time.sleep(pause)
+            else:
+                seen = frames()
+                wait_for(lambda: frames() >= seen + 2, "the program's next frames")
+
         self.move(wid, x1, y1)
+        step()
         if mods:
             self.keydown(wid, *mods)
         self.xdotool("mousedown", button)
-        time.sleep(pause)
+        step()
         for i in range(1, 9):
             self.move(wid, x1 + (x2 - x1) * i // 8, y1 + (y2 - y1) * i // 8)
-            time.sleep(pause)
+            step()
         shot = None
         try:
             if until is not None:
                 shot = self.wait_shot(wid, until, what)
             else:
                 time.sleep(hold)
+                step()
         finally:
             self.xdotool("mouseup", button)
             if mods:
                 self.xdotool("keyup", *mods)
         if until is None:
             self.settle(settle)
+            step()
         return shot
 
     def wheel(self, wid, x, y, notches):
