@@ -577,7 +577,12 @@ void EaselOpen(int16_t& driver, int16_t& mode, const char* caption) {
   }
   if (!lib.backend) lib.backend = easel::ChooseBackend();
   // The desktop is read at every open, so a screen changed between runs is seen.
-  const easel::DesktopInfo desk = easel::input::Desktop(lib.backend);
+  bool reached = false;
+  const easel::DesktopInfo desk = easel::input::Desktop(lib.backend, &reached);
+  if (!reached) {
+    lib.result.store(-4, std::memory_order_relaxed);  // the backend has said why on stderr
+    return;
+  }
 
   // The mode is tested before the driver.
   const auto [width, height] = easel::ClientSizeFor(mode, desk);
@@ -594,6 +599,14 @@ void EaselOpen(int16_t& driver, int16_t& mode, const char* caption) {
     outerHeight = height;
     desc.framed = false;
   } else {
+    if (width == 65535) {
+      std::fprintf(stderr, "easel: mode %d is not a window mode (1-8, 10-13)\n", mode);
+    } else {
+      std::fprintf(stderr,
+                   "easel: mode %d needs a %dx%d window, larger than the %dx%d screen: choose a "
+                   "smaller mode or a larger screen\n",
+                   mode, width, height, desk.width, desk.height);
+    }
     lib.result.store(-3, std::memory_order_relaxed);
     return;
   }

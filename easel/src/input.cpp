@@ -45,9 +45,10 @@ int64_t Read(InputKind kind, int arg, LiveRead live) {
   return in.wrap ? in.wrap(kind, arg, live) : live(arg);
 }
 
-DesktopInfo Desktop(const Backend* backend) {
+DesktopInfo Desktop(const Backend* backend, bool* reached) {
   DesktopInfo desk;
-  if (!backend->QueryDesktop(&desk)) desk = DesktopInfo{};
+  *reached = backend->QueryDesktop(&desk);
+  if (!*reached) return DesktopInfo{};  // no display: nothing to read, the open fails
   desktopRead = desk;
   desk.width = static_cast<int>(
       Read(InputKind::kDesktopWidth, 0, [](int) -> int64_t { return desktopRead.width; }));

@@ -13,7 +13,8 @@ namespace easel::input {
 int64_t Read(InputKind kind, int arg, LiveRead live);
 
 // The desktop EaselOpen sizes its window by (the backend's, or the recorded one in a replay).
-DesktopInfo Desktop(const Backend* backend);
+// *reached is false when the backend cannot reach its display (it has said why on stderr).
+DesktopInfo Desktop(const Backend* backend, bool* reached);
 
 }  // namespace easel::input
 

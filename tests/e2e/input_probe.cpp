@@ -1,12 +1,24 @@
 // Prints, one line each, what the library reads from a real window: key codes, changes of the
 // mouse state and of held keys. Ends on the close request (0, 107) or on F12.
+//
+//   input_probe [mode [caption]]   mode 4 (640 x 480) unless given; the caption's bytes are
+//                                  written as two hex digits each ("INPUT PROBE" unless given)
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "easel/easel.h"
 
-int main() {
-  int16_t driver = 3, mode = 4;
-  EaselOpen(driver, mode, "INPUT PROBE");
+int main(int argc, char** argv) {
+  int16_t driver = 3, mode = argc > 1 ? static_cast<int16_t>(std::atoi(argv[1])) : 4;
+  std::string caption = "INPUT PROBE";
+  if (argc > 2) {
+    caption.clear();
+    for (const char* p = argv[2]; p[0] != 0 && p[1] != 0; p += 2) {
+      caption += static_cast<char>(std::strtol(std::string(p, 2).c_str(), nullptr, 16));
+    }
+  }
+  EaselOpen(driver, mode, caption.c_str());
   if (EaselResult() != 0) return 1;
   std::printf("ready %s\n", EaselBackendName());
   std::fflush(stdout);

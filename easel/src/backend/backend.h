@@ -1,9 +1,10 @@
 // The one seam between the easel core and a window system.
 //
 // A backend is a table of plain functions, chosen at EaselOpen by name (EASEL_BACKEND, else the
-// first available entry of the table in backend.cpp). The core owns the window thread and all
-// state; the backend only creates the window, turns the window system's events into the
-// platform-neutral Messages below and puts finished 32-bit frames on the screen.
+// first entry of the table in backend.cpp: real windows when they are built). A backend that
+// cannot run says why on stderr and fails QueryDesktop or CreateWindow. The core owns the window
+// thread and all state; the backend only creates the window, turns the window system's events into
+// the platform-neutral Messages below and puts finished 32-bit frames on the screen.
 //
 // Threads: CreateWindow, DestroyWindow, WaitMessage, LockFrame and UnlockFrame run on the window
 // thread. Wake may run on any thread. QueryDesktop runs on the program thread while no window
@@ -74,8 +75,6 @@ enum class GLContext : uint8_t {
 // Written with designated initialisers; a backend leaves out the entries it does not offer.
 struct Backend {
   const char* name = "";
-  // Whether this backend can run at all in this process (library present, display reachable).
-  bool (*Available)() = nullptr;
   bool (*QueryDesktop)(DesktopInfo* out) = nullptr;
   // Creates the window and reports its real client size. False: the window could not be made.
   bool (*CreateWindow)(const WindowDesc& desc, int* clientWidth, int* clientHeight) = nullptr;
@@ -108,8 +107,8 @@ struct Backend {
   void (*SetFullscreen)(bool on) = nullptr;
 };
 
-// The backend named by EASEL_BACKEND, or the first available one. Never null: the headless
-// backend is always built and always available.
+// The backend named by EASEL_BACKEND, else the first of the table. Never null. An unknown name
+// is reported on stderr (once per process) and the first backend is used.
 const Backend* ChooseBackend();
 
 extern const Backend kHeadlessBackend;

@@ -37,10 +37,6 @@ HeadlessState& State() {
   return state;
 }
 
-bool Available() {
-  return true;
-}
-
 bool QueryDesktop(DesktopInfo* out) {
   std::lock_guard lock(State().mutex);
   *out = State().desktop;
@@ -159,7 +155,6 @@ void SetFullscreen(bool on) {
 // No OpenGL: programs that ask for it get -9 from EaselGLSelect and keep drawing flat.
 const Backend kHeadlessBackend = {
     .name = "headless",
-    .Available = Available,
     .QueryDesktop = QueryDesktop,
     .CreateWindow = CreateWindow,
     .DestroyWindow = DestroyWindow,

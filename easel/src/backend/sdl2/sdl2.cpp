@@ -19,11 +19,21 @@
 //  - MOUSE_AUTO_CAPTURE "0": no pointer grab while a button is held.
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,16 +248,45 @@ uint32_t NextCodePoint(const unsigned char*& p) {
 // down, the second and later characters of one text input event).
 constexpr int kPendingCapacity = 40;
 
+// How the window thread can sleep until the window system has something for it.
+enum class EventSource : uint8_t {
+  kX11,      // the X connection's socket, after Xlib's own queue is empty
+  kWayland,  // the Wayland display's socket
+  kNone,     // offscreen and dummy drivers: nothing arrives from outside
+  kUnknown,  // any other driver: short slices, as SDL offers no way to wait on it
+};
+
+// The few Xlib and Wayland calls this backend makes itself, looked up in the libraries SDL's
+// drivers have already loaded (SDL loads them only when it talks to that window system, so
+// the library does not link them).
+struct WindowSystemCalls {
+  bool xlibTried = false, waylandTried = false;
+  int (*xEventsQueued)(Display*, int) = nullptr;
+  int (*xConnectionNumber)(Display*) = nullptr;
+  int (*xFlush)(Display*) = nullptr;
+  Atom (*xInternAtom)(Display*, const char*, int) = nullptr;
+  int (*xChangeProperty)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*,
+                         int) = nullptr;
+  int (*wlDisplayGetFd)(wl_display*) = nullptr;
+};
+
 // Everything this backend keeps between calls, in one place. Constant-initialised, so it
 // exists before any exit handler is registered and outlives them all.
 struct Sdl2Context {
-  // ---- Window thread ----
+  // ---- Window thread (set up before the window is reported open, read by the program
+  // thread's OpenGL entries only after that) ----
   SDL_Window* window = nullptr;
+  EventSource source = EventSource::kUnknown;
+  Display* xDisplay = nullptr;
+  wl_display* waylandDisplay = nullptr;
+  int displayFd = -1;
   int buttons = 0;  // MouseBit bits held, as our events saw them
   // The modifiers as of the event being translated. SDL's own modifier state runs ahead of the
   // queue (it is updated when events are pumped, not when they are taken), so a Ctrl released
   // right after a click would already be gone; key events carry the state in queue order.
   int eventMods = 0;
+  SDL_FingerID finger = 0;  // the touch that acts as the left button
+  bool fingerDown = false;
   Message pending[kPendingCapacity];
   int pendingHead = 0, pendingCount = 0;
   // The window surface being written between LockFrame and UnlockFrame.
@@ -255,14 +294,20 @@ struct Sdl2Context {
   bool frameLocked = false;
   bool frameConverted = false;
   std::vector<uint32_t> convertBuffer;  // used when the surface is not 32-bit xRGB
+  // Presents are at most one per display refresh: a wake that asks for one sooner waits.
+  uint64_t lastPresentNs = 0;
+  uint64_t refreshNs = 0;
+  WindowSystemCalls calls;
 
   // ---- Any thread ----
-  // Set by Wake, taken by WaitMessage within one wait slice. Nothing is sent to the window
-  // system for it: SDL would wake the waiting thread with an X event sent over a second
-  // connection, which the server may handle only after this thread, having found the wake by
-  // itself, has destroyed the window (a fatal BadWindow error at exit). Release/acquire: what
-  // the waker wrote before waking is visible to the window thread that takes the wake.
+  // Set by Wake, taken by WaitMessage. Release/acquire: what the waker wrote before waking is
+  // visible to the window thread that takes the wake.
   std::atomic<bool> wakePending{false};
+  // An eventfd the window thread sleeps on beside the display's socket; written by Wake when
+  // it sets wakePending, and by the OpenGL entries when they may have read the window
+  // thread's events. Made with the first window and kept for the process, so a late Wake
+  // never writes to a descriptor that was closed or reused.
+  std::atomic<int> wakeFd{-1};
 
   // ---- Program thread (while the window exists) ----
   SDL_GLContext windowContext = nullptr;
@@ -271,6 +316,59 @@ struct Sdl2Context {
 };
 
 constinit Sdl2Context ctx;
+
+uint64_t NowNs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// One line on stderr, for a fault the user can act on.
+[[gnu::format(printf, 1, 2)]] void Report(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string line = "easel: ";
+  char buffer[512];
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  line += buffer;
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+}
+
+template <typename F>
+void LookUp(void* library, F* out, const char* name) {
+  *out = reinterpret_cast<F>(dlsym(library, name));
+}
+
+// Loads the Xlib calls once SDL's X11 driver has loaded Xlib. The reference taken here keeps
+// the library loaded for the process, so the calls stay valid after SDL lets it go.
+bool HaveXlib() {
+  WindowSystemCalls& c = ctx.calls;
+  if (!c.xlibTried) {
+    c.xlibTried = true;
+    if (void* x = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+      LookUp(x, &c.xEventsQueued, "XEventsQueued");
+      LookUp(x, &c.xConnectionNumber, "XConnectionNumber");
+      LookUp(x, &c.xFlush, "XFlush");
+      LookUp(x, &c.xInternAtom, "XInternAtom");
+      LookUp(x, &c.xChangeProperty, "XChangeProperty");
+    }
+  }
+  return c.xEventsQueued != nullptr && c.xConnectionNumber != nullptr && c.xFlush != nullptr &&
+         c.xInternAtom != nullptr && c.xChangeProperty != nullptr;
+}
+
+bool HaveWayland() {
+  WindowSystemCalls& c = ctx.calls;
+  if (!c.waylandTried) {
+    c.waylandTried = true;
+    if (void* w = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+      LookUp(w, &c.wlDisplayGetFd, "wl_display_get_fd");
+    }
+  }
+  return c.wlDisplayGetFd != nullptr;
+}
 
 void PushPending(const Message& m) {
   if (ctx.pendingCount == kPendingCapacity) return;
@@ -282,16 +380,48 @@ void SetHints() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  // Touches become the pointer and the left button here, once; SDL's own pointer events made
+  // from touches would come on top of them.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
 }
 
-// Whether a display is named but no video driver was asked for: then SDL's offscreen driver
-// is a fallback, not a choice.
-bool ExpectsRealDisplay() {
-  const char* forced = SDL_getenv("SDL_VIDEODRIVER");
-  if (forced != nullptr && forced[0] != 0) return false;
-  const char* x11 = SDL_getenv("DISPLAY");
-  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && x11[0] != 0) || (wayland != nullptr && wayland[0] != 0);
+const char* Env(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// SDL's drivers that show nothing on any screen. They are used only when SDL_VIDEODRIVER asks
+// for them (tests, replays of OpenGL programs): SDL falls back to them by itself when no
+// display can be reached, and a program would then run unseen, with no key able to end it.
+bool ShowsNothing(const char* driver) {
+  return driver != nullptr &&
+         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+          std::strcmp(driver, "evdev") == 0);
+}
+
+void ReportNoDisplay(const char* sdlError) {
+  const std::string forced = Env("SDL_VIDEODRIVER");
+  const std::string x11 = Env("DISPLAY"), wayland = Env("WAYLAND_DISPLAY");
+  if (!forced.empty()) {
+    Report(
+        "SDL_VIDEODRIVER=%s cannot show a window (%s): unset it, or set "
+        "EASEL_BACKEND=headless to run without a window",
+        forced.c_str(), sdlError != nullptr ? sdlError : "no display");
+  } else if (x11.empty() && wayland.empty()) {
+    Report(
+        "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set): run the "
+        "program in a desktop session, or set EASEL_BACKEND=headless to run without a window");
+  } else {
+    std::string named = !x11.empty() ? "DISPLAY=" + x11 : "";
+    if (!wayland.empty()) {
+      if (!named.empty()) named += ", ";
+      named += "WAYLAND_DISPLAY=" + wayland;
+    }
+    Report(
+        "cannot reach the display (%s): check that it is running and that this user may "
+        "use it, or set EASEL_BACKEND=headless to run without a window",
+        named.c_str());
+  }
 }
 
 // Ends what InitVideo started and, when nothing else in the process uses SDL, everything SDL
@@ -301,21 +431,53 @@ void QuitVideo() {
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
-// Initialises video; false when it is not available at all.
+// Whether a Wayland compositor may be listening: one is named, or the default socket exists.
+bool WaylandMayAnswer() {
+  if (Env("WAYLAND_DISPLAY")[0] != 0) return true;
+  const std::string runtime = Env("XDG_RUNTIME_DIR");
+  return !runtime.empty() && access((runtime + "/wayland-0").c_str(), F_OK) == 0;
+}
+
+// SDL's drivers, in SDL's own order, that can show a window here: never the ones that show
+// nothing, nor those whose display is not named (SDL would probe them, and Wayland's library
+// prints an error of its own when it has nowhere to look).
+std::string VisibleDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (name == nullptr || ShowsNothing(name)) continue;
+    if (std::strcmp(name, "x11") == 0 && Env("DISPLAY")[0] == 0) continue;
+    if (std::strcmp(name, "wayland") == 0 && !WaylandMayAnswer()) continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
+// Initialises video on a driver that shows windows (or on the one SDL_VIDEODRIVER names).
+// False, with one line on stderr, when there is none: SDL would otherwise fall back to its
+// offscreen driver, and the program would run unseen with no key able to end it.
 //
 // An X server whose last client has gone resets itself, and a connection attempted during the
-// reset is dropped (Xvfb without -noreset: 5-25% of immediate reconnections). SDL then quietly
-// falls back to its offscreen driver and the window would be invisible, so a fallback while a
-// display is named is retried for a moment before it is accepted.
+// reset is dropped (Xvfb without -noreset: 5-25% of immediate reconnections), so a failure
+// while a display is named is retried for a moment before the display is reported unreachable.
 bool InitVideo() {
   constexpr int kAttempts = 10;
+  const bool driverChosen = Env("SDL_VIDEODRIVER")[0] != 0;
+  const bool displayNamed = Env("DISPLAY")[0] != 0 || Env("WAYLAND_DISPLAY")[0] != 0;
+  const std::string drivers = driverChosen ? "" : VisibleDrivers();
+  if (!driverChosen && drivers.empty()) {
+    ReportNoDisplay(nullptr);
+    return false;
+  }
   for (int attempt = 1;; ++attempt) {
     SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool fellBack = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
-    if (!fellBack || attempt == kAttempts || !ExpectsRealDisplay()) return true;
-    QuitVideo();
+    if (!driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (driverChosen || !displayNamed || attempt == kAttempts) {
+      ReportNoDisplay(driverChosen ? SDL_GetError() : nullptr);
+      return false;
+    }
     SDL_Delay(10);
   }
 }
@@ -343,6 +505,47 @@ int MouseBit(Uint8 button) {
 
 int MouseMods() {
   return ctx.eventMods & (kModShift | kModCtrl);
+}
+
+// A touch (finger or pen on a touch screen) acts as the mouse: the first one down moves the
+// pointer and holds the left button until it lifts; others meanwhile are ignored. SDL reports
+// touch positions as fractions of the window's size.
+bool TranslateTouch(const SDL_TouchFingerEvent& f, Message* out) {
+  if (f.type == SDL_FINGERDOWN) {
+    if (ctx.fingerDown) return false;
+    ctx.fingerDown = true;
+    ctx.finger = f.fingerId;
+  } else if (!ctx.fingerDown || f.fingerId != ctx.finger) {
+    return false;
+  }
+  int w = 1, h = 1;
+  SDL_GetWindowSize(ctx.window, &w, &h);
+  Message m;
+  m.x = static_cast<int>(std::lround(std::clamp(f.x, 0.0f, 1.0f) * static_cast<float>(w - 1)));
+  m.y = static_cast<int>(std::lround(std::clamp(f.y, 0.0f, 1.0f) * static_cast<float>(h - 1)));
+  m.mods = MouseMods();
+  if (f.type == SDL_FINGERMOTION) {
+    m.kind = MsgKind::kMouseMove;
+    m.buttons = ctx.buttons;
+    *out = m;
+    return true;
+  }
+  // The pointer goes to the touch first, so the press lands where the finger is.
+  Message move = m;
+  move.kind = MsgKind::kMouseMove;
+  move.buttons = ctx.buttons;
+  if (f.type == SDL_FINGERDOWN) {
+    ctx.buttons |= kMouseLeft;
+    m.kind = MsgKind::kMouseDown;
+  } else {
+    ctx.fingerDown = false;
+    ctx.buttons &= ~kMouseLeft;
+    m.kind = MsgKind::kMouseUp;
+  }
+  m.buttons = ctx.buttons;
+  *out = move;
+  PushPending(m);
+  return true;
 }
 
 // Translates one SDL event. True when *out holds a message for the core.
@@ -430,6 +633,10 @@ bool Translate(const SDL_Event& e, Message* out) {
       *out = m;
       return true;
     }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      return TranslateTouch(e.tfinger, out);
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
@@ -453,12 +660,6 @@ bool Translate(const SDL_Event& e, Message* out) {
 
 // ---- Backend entries ----------------------------------------------------------------------
 
-bool Available() {
-  if (!InitVideo()) return false;
-  QuitVideo();
-  return true;
-}
-
 bool QueryDesktop(DesktopInfo* out) {
   if (!InitVideo()) return false;
   SDL_DisplayMode mode;
@@ -467,12 +668,70 @@ bool QueryDesktop(DesktopInfo* out) {
     out->width = mode.w;
     out->height = mode.h;
     out->bitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+  } else {
+    Report("the display reports no screen size (%s)", SDL_GetError());
   }
   QuitVideo();
   return ok;
 }
 
+// The window's title as UTF-8 for X window managers and tools. SDL converts the title with
+// Xlib's locale machinery, which in the C locale drops the whole name when it holds a
+// character no ISO 8859 set has (the Windows-1252 quotes, dashes, bullet, dagger...); the
+// title's UTF-8 bytes are set as they are.
+void SetX11Title(const char* title) {
+  if (ctx.xDisplay == nullptr || !HaveXlib()) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(ctx.window, &info) == SDL_FALSE) return;
+  const WindowSystemCalls& c = ctx.calls;
+  const Atom utf8 = c.xInternAtom(ctx.xDisplay, "UTF8_STRING", 0);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title);
+  const int length = static_cast<int>(std::strlen(title));
+  for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"}) {
+    c.xChangeProperty(ctx.xDisplay, info.info.x11.window, c.xInternAtom(ctx.xDisplay, name, 0),
+                      utf8, 8, PropModeReplace, bytes, length);
+  }
+  c.xFlush(ctx.xDisplay);
+}
+
+// Finds how the window thread can wait for this window's events.
+void ConnectEventSource() {
+  ctx.source = EventSource::kUnknown;
+  ctx.xDisplay = nullptr;
+  ctx.waylandDisplay = nullptr;
+  ctx.displayFd = -1;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (ShowsNothing(driver)) {
+    ctx.source = EventSource::kNone;
+  } else if (SDL_GetWindowWMInfo(ctx.window, &info) == SDL_TRUE) {
+    if (info.subsystem == SDL_SYSWM_X11 && HaveXlib()) {
+      ctx.source = EventSource::kX11;
+      ctx.xDisplay = info.info.x11.display;
+      ctx.displayFd = ctx.calls.xConnectionNumber(ctx.xDisplay);
+    } else if (info.subsystem == SDL_SYSWM_WAYLAND && HaveWayland()) {
+      ctx.source = EventSource::kWayland;
+      ctx.waylandDisplay = info.info.wl.display;
+      ctx.displayFd = ctx.calls.wlDisplayGetFd(ctx.waylandDisplay);
+    }
+  }
+  if (ctx.wakeFd.load(std::memory_order_relaxed) < 0) {
+    ctx.wakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC), std::memory_order_release);
+  }
+  // The screen's refresh period; 60 Hz where the display does not say.
+  SDL_DisplayMode mode;
+  int hz = 0;
+  if (SDL_GetWindowDisplayMode(ctx.window, &mode) == 0) hz = mode.refresh_rate;
+  if (hz <= 0 || hz > 1000) hz = 60;
+  ctx.refreshNs = 1000000000ull / static_cast<uint64_t>(hz);
+  ctx.lastPresentNs = 0;
+}
+
 bool CreateWindow(const WindowDesc& desc, int* clientWidth, int* clientHeight) {
+  // Named, so tools (top -H, /proc/<pid>/task/*/comm) can tell the window thread apart.
+  pthread_setname_np(pthread_self(), "easel-window");
   if (!InitVideo()) return false;
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -489,13 +748,33 @@ bool CreateWindow(const WindowDesc& desc, int* clientWidth, int* clientHeight) {
   // Without a usable OpenGL visual the window can still show frames.
   if (ctx.window == nullptr) ctx.window = SDL_CreateWindow(desc.title, x, y, w, h, flags);
   if (ctx.window == nullptr) {
+    Report("the %dx%d window could not be created on the %s display (%s)", w, h,
+           SDL_GetCurrentVideoDriver(), SDL_GetError());
     QuitVideo();
     return false;
   }
+  // Frames reach the screen through the window surface. SDL offers none for screens whose
+  // pixels it cannot describe (8-bit colour maps, among others).
+  if (SDL_GetWindowSurface(ctx.window) == nullptr) {
+    SDL_DisplayMode mode;
+    const int bits = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? SDL_BITSPERPIXEL(mode.format) : 0;
+    Report(
+        "the %s display's pixels cannot be written (%s%s): run it with 16-bit colour or "
+        "more, or set EASEL_BACKEND=headless",
+        SDL_GetCurrentVideoDriver(),
+        bits > 0 ? (std::to_string(bits) + "-bit colour, ").c_str() : "", SDL_GetError());
+    SDL_DestroyWindow(ctx.window);
+    ctx.window = nullptr;
+    QuitVideo();
+    return false;
+  }
+  ConnectEventSource();
+  SetX11Title(desc.title);
   SDL_GetWindowSize(ctx.window, clientWidth, clientHeight);
   SDL_StartTextInput();
 
   ctx.buttons = 0;
+  ctx.fingerDown = false;
   ctx.eventMods = KeyMods(static_cast<Uint16>(SDL_GetModState()));
   ctx.pendingHead = ctx.pendingCount = 0;
   return true;
@@ -506,6 +785,9 @@ void DestroyWindow() {
   SDL_StopTextInput();
   SDL_DestroyWindow(ctx.window);
   ctx.window = nullptr;
+  ctx.xDisplay = nullptr;
+  ctx.waylandDisplay = nullptr;
+  ctx.displayFd = -1;
   ctx.frameSurface = nullptr;
   ctx.frameLocked = ctx.frameConverted = false;
   std::vector<uint32_t>().swap(ctx.convertBuffer);
@@ -513,45 +795,129 @@ void DestroyWindow() {
   QuitVideo();
 }
 
-// The longest a wake or an event stolen from the socket waits to be seen.
-constexpr int kWaitSliceMs = 5;
+// Wakes the window thread without a message for the core: it looks at the window system's
+// events again. Any thread.
+void Nudge() {
+  const int fd = ctx.wakeFd.load(std::memory_order_acquire);
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  // A full counter (never in practice) already wakes the reader: nothing is lost.
+  [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+}
 
-void WaitMessage(Message* out) {
-  if (ctx.pendingCount > 0) {
-    *out = ctx.pending[ctx.pendingHead];
-    ctx.pendingHead = (ctx.pendingHead + 1) % kPendingCapacity;
-    --ctx.pendingCount;
-    return;
+// After the program thread used the window system's connection (OpenGL shares it with SDL):
+// events it read into Xlib's queue, or Wayland's, would otherwise wait there while the window
+// thread sleeps on a socket with nothing left to read.
+void AfterProgramThreadUsedDisplay() {
+  switch (ctx.source) {
+    case EventSource::kX11:
+      if (ctx.calls.xEventsQueued(ctx.xDisplay, QueuedAlready) > 0) Nudge();
+      break;
+    case EventSource::kWayland:
+      Nudge();
+      break;
+    case EventSource::kNone:
+    case EventSource::kUnknown:
+      break;
   }
-  SDL_Event e;
+}
+
+// The longest the window thread sleeps between looks at a driver it cannot wait on, and
+// between looks at a Wayland keyboard while a key is held (SDL makes its repeats as it pumps).
+constexpr int kSliceMs = 5;
+constexpr int kRepeatSliceMs = 10;
+// Even with nothing to do the window thread pumps SDL now and then: SDL keeps the screen saver
+// off from there.
+constexpr int kIdleMs = 30000;
+
+bool AnyKeyHeld() {
+  int count = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&count);
+  return std::any_of(keys, keys + count, [](Uint8 k) { return k != 0; });
+}
+
+// Sleeps until the window system or a waker has something for the window thread, or for at
+// most timeoutMs (-1: no limit).
+void Sleep(int timeoutMs) {
+  pollfd fds[2];
+  nfds_t n = 0;
+  const int wakeFd = ctx.wakeFd.load(std::memory_order_relaxed);
+  if (wakeFd >= 0) fds[n++] = pollfd{wakeFd, POLLIN, 0};
+  int limit = timeoutMs < 0 ? kIdleMs : std::min(timeoutMs, kIdleMs);
+  switch (ctx.source) {
+    case EventSource::kX11:
+      ctx.calls.xFlush(ctx.xDisplay);
+      // Events another thread read from the socket are already in Xlib's queue.
+      if (ctx.calls.xEventsQueued(ctx.xDisplay, QueuedAlready) > 0) return;
+      fds[n++] = pollfd{ctx.displayFd, POLLIN, 0};
+      break;
+    case EventSource::kWayland:
+      fds[n++] = pollfd{ctx.displayFd, POLLIN, 0};
+      if (AnyKeyHeld()) limit = std::min(limit, kRepeatSliceMs);
+      break;
+    case EventSource::kNone:
+      break;
+    case EventSource::kUnknown:
+      limit = std::min(limit, kSliceMs);
+      break;
+  }
+  if (poll(fds, n, limit) > 0 && wakeFd >= 0 && (fds[0].revents & POLLIN) != 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t r = read(wakeFd, &count, sizeof count);
+  }
+}
+
+bool TakePending(Message* out) {
+  if (ctx.pendingCount == 0) return false;
+  *out = ctx.pending[ctx.pendingHead];
+  ctx.pendingHead = (ctx.pendingHead + 1) % kPendingCapacity;
+  --ctx.pendingCount;
+  return true;
+}
+
+// The window thread sleeps in poll() on the display's socket and an eventfd of its own; it is
+// never woken through SDL. SDL's wake-up for a waiting thread is an X event sent to the window
+// over a second connection, which the server may handle after this thread has destroyed the
+// window: a fatal BadWindow (X_SendEvent) error at exit.
+void WaitMessage(Message* out) {
+  if (TakePending(out)) return;
   for (;;) {
     // What the window system has delivered comes before a wake. A program that shows pages
     // faster than they are painted has a wake pending every time this thread comes back here;
     // taking the wake first, it would paint back to back and never read a key or a click.
+    SDL_Event e;
     if (SDL_PollEvent(&e) != 0) {
       if (Translate(e, out)) return;
       continue;
     }
-    if (ctx.wakePending.exchange(false, std::memory_order_acquire)) {
-      out->kind = MsgKind::kWake;
-      return;
-    }
-    // Never an endless wait: the program thread's OpenGL calls share the X connection (SDL
-    // syncs it on every make-current), and Xlib may read this thread's events into its queue
-    // while this thread sleeps on the socket. After a slice SDL pumps that queue.
-    if (SDL_WaitEventTimeout(&e, kWaitSliceMs) == 0) {
-      if (SDL_WasInit(SDL_INIT_VIDEO) != 0) continue;
+    // SDL_PollEvent also answers "none" once at the end of each pumped batch; events queued
+    // after that batch are still there.
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) continue;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
       // The event queue is gone (video not initialised): nothing will ever arrive.
       out->kind = MsgKind::kWake;
       SDL_Delay(10);
       return;
     }
-    if (Translate(e, out)) return;
+    int timeoutMs = -1;
+    if (ctx.wakePending.load(std::memory_order_acquire)) {
+      // At most one present per refresh (counted on a fixed grid of refresh periods): a wake
+      // in the period of the last present waits for the next one, and the repaint requests
+      // made meanwhile become one.
+      const uint64_t now = NowNs(), due = (ctx.lastPresentNs / ctx.refreshNs + 1) * ctx.refreshNs;
+      if (now >= due || ctx.lastPresentNs == 0) {
+        ctx.wakePending.exchange(false, std::memory_order_acq_rel);
+        out->kind = MsgKind::kWake;
+        return;
+      }
+      timeoutMs = static_cast<int>((due - now + 999999) / 1000000);
+    }
+    Sleep(timeoutMs);
   }
 }
 
 void Wake() {
-  ctx.wakePending.store(true, std::memory_order_release);
+  if (!ctx.wakePending.exchange(true, std::memory_order_acq_rel)) Nudge();
 }
 
 bool LockFrame(Frame* out) {
@@ -591,6 +957,7 @@ void UnlockFrame() {
   ctx.frameLocked = false;
   ctx.frameSurface = nullptr;
   SDL_UpdateWindowSurface(ctx.window);
+  ctx.lastPresentNs = NowNs();
 }
 
 // Full screen, and back to the window's own place and size. Without a window manager (a bare
@@ -707,6 +1074,7 @@ void GLDeleteContexts() {
   if (ctx.bitmapContext != nullptr) SDL_GL_DeleteContext(ctx.bitmapContext);
   if (ctx.windowContext != nullptr) SDL_GL_DeleteContext(ctx.windowContext);
   ctx.bitmapContext = ctx.windowContext = nullptr;
+  if (ctx.window != nullptr) AfterProgramThreadUsedDisplay();
 }
 
 // Keeps the OpenGL driver stack loaded once it has been: SDL unloads its OpenGL library when
@@ -746,31 +1114,38 @@ bool GLCreateContexts(int width, int height, unsigned* bitmapTexture) {
                   SDL_GL_MakeCurrent(ctx.window, nullptr) == 0;
   if (!ok) GLDeleteContexts();
   if (ok) PinOpenGLDrivers();
+  AfterProgramThreadUsedDisplay();
   return ok;
 }
 
 bool GLMakeCurrent(GLContext which) {
   if (ctx.window == nullptr) return false;
+  bool ok = false;
   switch (which) {
     case GLContext::kNone:
-      return SDL_GL_MakeCurrent(ctx.window, nullptr) == 0;
+      ok = SDL_GL_MakeCurrent(ctx.window, nullptr) == 0;
+      break;
     case GLContext::kWindow:
-      return ctx.windowContext != nullptr && SDL_GL_MakeCurrent(ctx.window, ctx.windowContext) == 0;
+      ok = ctx.windowContext != nullptr && SDL_GL_MakeCurrent(ctx.window, ctx.windowContext) == 0;
+      break;
     case GLContext::kBitmap:
-      return ctx.bitmapContext != nullptr && SDL_GL_MakeCurrent(ctx.window, ctx.bitmapContext) == 0;
+      ok = ctx.bitmapContext != nullptr && SDL_GL_MakeCurrent(ctx.window, ctx.bitmapContext) == 0;
+      break;
   }
-  return false;
+  AfterProgramThreadUsedDisplay();
+  return ok;
 }
 
 void GLSwapWindow() {
-  if (ctx.window != nullptr && ctx.windowContext != nullptr) SDL_GL_SwapWindow(ctx.window);
+  if (ctx.window == nullptr || ctx.windowContext == nullptr) return;
+  SDL_GL_SwapWindow(ctx.window);
+  AfterProgramThreadUsedDisplay();
 }
 
 }  // namespace
 
 const Backend kSdl2Backend = {
     .name = "sdl2",
-    .Available = Available,
     .QueryDesktop = QueryDesktop,
     .CreateWindow = CreateWindow,
     .DestroyWindow = DestroyWindow,
