@@ -25,7 +25,9 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <wayland-client-core.h>
 
 #include <algorithm>
 #include <atomic>
@@ -268,6 +270,34 @@ struct WindowSystemCalls {
   int (*xChangeProperty)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*,
                          int) = nullptr;
   int (*wlDisplayGetFd)(wl_display*) = nullptr;
+  decltype(&wl_proxy_marshal_flags) wlMarshalFlags = nullptr;
+  decltype(&wl_proxy_add_listener) wlAddListener = nullptr;
+  decltype(&wl_proxy_get_version) wlGetVersion = nullptr;
+  decltype(&wl_proxy_destroy) wlProxyDestroy = nullptr;
+  decltype(&wl_display_roundtrip) wlRoundtrip = nullptr;
+  decltype(&wl_display_flush) wlFlush = nullptr;
+  const wl_interface* wlRegistryInterface = nullptr;
+  const wl_interface* wlShmInterface = nullptr;
+  const wl_interface* wlShmPoolInterface = nullptr;
+  const wl_interface* wlBufferInterface = nullptr;
+};
+
+// Frames on Wayland. SDL's Wayland driver offers no window surface while framebuffer
+// acceleration is off (and with it on, SDL's renderer would share the window's EGL surface
+// with the program's OpenGL contexts), so the window thread attaches shared-memory buffers of
+// its own to SDL's wl_surface, the way the X11 path puts shared-memory images on the window.
+struct WaylandFrames {
+  static constexpr int kBuffers = 2;
+  wl_proxy* registry = nullptr;
+  wl_proxy* shm = nullptr;
+  wl_proxy* pool = nullptr;
+  wl_proxy* buffers[kBuffers] = {};
+  bool busy[kBuffers] = {};  // attached and not yet released by the compositor
+  wl_proxy* surface = nullptr;
+  uint32_t* memory = nullptr;
+  size_t bytes = 0;
+  int width = 0, height = 0;
+  int locked = -1;  // the buffer between LockFrame and UnlockFrame
 };
 
 // Everything this backend keeps between calls, in one place. Constant-initialised, so it
@@ -297,6 +327,7 @@ struct Sdl2Context {
   // Presents are at most one per display refresh: a wake that asks for one sooner waits.
   uint64_t lastPresentNs = 0;
   uint64_t refreshNs = 0;
+  WaylandFrames wayland;
   WindowSystemCalls calls;
 
   // ---- Any thread ----
@@ -365,9 +396,143 @@ bool HaveWayland() {
     c.waylandTried = true;
     if (void* w = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD)) {
       LookUp(w, &c.wlDisplayGetFd, "wl_display_get_fd");
+      LookUp(w, &c.wlMarshalFlags, "wl_proxy_marshal_flags");
+      LookUp(w, &c.wlAddListener, "wl_proxy_add_listener");
+      LookUp(w, &c.wlGetVersion, "wl_proxy_get_version");
+      LookUp(w, &c.wlProxyDestroy, "wl_proxy_destroy");
+      LookUp(w, &c.wlRoundtrip, "wl_display_roundtrip");
+      LookUp(w, &c.wlFlush, "wl_display_flush");
+      c.wlRegistryInterface = static_cast<const wl_interface*>(dlsym(w, "wl_registry_interface"));
+      c.wlShmInterface = static_cast<const wl_interface*>(dlsym(w, "wl_shm_interface"));
+      c.wlShmPoolInterface = static_cast<const wl_interface*>(dlsym(w, "wl_shm_pool_interface"));
+      c.wlBufferInterface = static_cast<const wl_interface*>(dlsym(w, "wl_buffer_interface"));
     }
   }
-  return c.wlDisplayGetFd != nullptr;
+  return c.wlDisplayGetFd != nullptr && c.wlMarshalFlags != nullptr && c.wlAddListener != nullptr &&
+         c.wlGetVersion != nullptr && c.wlProxyDestroy != nullptr && c.wlRoundtrip != nullptr &&
+         c.wlFlush != nullptr && c.wlRegistryInterface != nullptr && c.wlShmInterface != nullptr &&
+         c.wlShmPoolInterface != nullptr && c.wlBufferInterface != nullptr;
+}
+
+// ---- Wayland frames (window thread) ----
+// Requests by their opcodes in the core Wayland protocol.
+constexpr uint32_t kDisplayGetRegistry = 1, kRegistryBind = 0, kShmCreatePool = 0;
+constexpr uint32_t kPoolCreateBuffer = 0, kPoolDestroy = 1, kBufferDestroy = 0;
+constexpr uint32_t kSurfaceAttach = 1, kSurfaceDamage = 2, kSurfaceCommit = 6;
+constexpr uint32_t kShmFormatXrgb8888 = 1;
+
+struct RegistryListener {
+  void (*global)(void*, wl_proxy*, uint32_t, const char*, uint32_t);
+  void (*globalRemove)(void*, wl_proxy*, uint32_t);
+};
+struct BufferListener {
+  void (*release)(void*, wl_proxy*);
+};
+
+void OnGlobal(void*, wl_proxy* registry, uint32_t name, const char* interface, uint32_t) {
+  const WindowSystemCalls& c = ctx.calls;
+  if (ctx.wayland.shm != nullptr || std::strcmp(interface, "wl_shm") != 0) return;
+  ctx.wayland.shm = c.wlMarshalFlags(registry, kRegistryBind, c.wlShmInterface, 1, 0, name,
+                                     c.wlShmInterface->name, 1u, nullptr);
+}
+void OnGlobalRemove(void*, wl_proxy*, uint32_t) {}
+void OnRelease(void* data, wl_proxy*) {
+  ctx.wayland.busy[reinterpret_cast<uintptr_t>(data)] = false;
+}
+constexpr RegistryListener kRegistryListener = {OnGlobal, OnGlobalRemove};
+constexpr BufferListener kBufferListener = {OnRelease};
+
+template <typename Listener>
+int Listen(wl_proxy* proxy, const Listener& listener, void* data) {
+  // The listener is a table of function pointers, as libwayland expects it.
+  return ctx.calls.wlAddListener(
+      proxy, reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)), data);
+}
+
+void CloseWaylandFrames() {
+  WaylandFrames& w = ctx.wayland;
+  const WindowSystemCalls& c = ctx.calls;
+  for (wl_proxy*& b : w.buffers) {
+    if (b != nullptr) c.wlMarshalFlags(b, kBufferDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    b = nullptr;
+  }
+  if (w.pool != nullptr)
+    c.wlMarshalFlags(w.pool, kPoolDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+  if (w.shm != nullptr) c.wlProxyDestroy(w.shm);
+  if (w.registry != nullptr) c.wlProxyDestroy(w.registry);
+  if (w.memory != nullptr) munmap(w.memory, w.bytes);
+  w = WaylandFrames{};
+}
+
+// Binds wl_shm and makes two buffers of the window's size. False when the compositor offers
+// no shared memory (every compositor must).
+bool OpenWaylandFrames(wl_display* display, wl_surface* surface, int width, int height) {
+  WaylandFrames& w = ctx.wayland;
+  const WindowSystemCalls& c = ctx.calls;
+  auto* d = reinterpret_cast<wl_proxy*>(display);
+  w.registry = c.wlMarshalFlags(d, kDisplayGetRegistry, c.wlRegistryInterface, c.wlGetVersion(d), 0,
+                                nullptr);
+  if (w.registry == nullptr) return false;
+  Listen(w.registry, kRegistryListener, nullptr);
+  c.wlRoundtrip(display);
+  if (w.shm == nullptr) return false;
+  w.width = width;
+  w.height = height;
+  const size_t one = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  w.bytes = one * WaylandFrames::kBuffers;
+  const int fd = memfd_create("easel-frames", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ftruncate(fd, static_cast<off_t>(w.bytes)) == 0;
+  void* memory =
+      ok ? mmap(nullptr, w.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  ok = memory != MAP_FAILED;
+  if (ok) {
+    w.memory = static_cast<uint32_t*>(memory);
+    w.pool = c.wlMarshalFlags(w.shm, kShmCreatePool, c.wlShmPoolInterface, 1, 0, nullptr, fd,
+                              static_cast<int32_t>(w.bytes));
+    ok = w.pool != nullptr;
+  }
+  close(fd);  // the compositor has its own copy of the descriptor
+  for (int i = 0; ok && i < WaylandFrames::kBuffers; ++i) {
+    w.buffers[i] = c.wlMarshalFlags(w.pool, kPoolCreateBuffer, c.wlBufferInterface, 1, 0, nullptr,
+                                    static_cast<int32_t>(one * static_cast<size_t>(i)), width,
+                                    height, width * 4, kShmFormatXrgb8888);
+    ok = w.buffers[i] != nullptr;
+    if (ok)
+      Listen(w.buffers[i], kBufferListener, reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
+  }
+  w.surface = reinterpret_cast<wl_proxy*>(surface);
+  return ok;
+}
+
+bool LockWaylandFrame(Frame* out) {
+  WaylandFrames& w = ctx.wayland;
+  // Both buffers still on the screen: the compositor gives one back once it has shown the
+  // other. A compositor that keeps both gets the older one drawn over.
+  for (int round = 0; round < 3 && w.busy[0] && w.busy[1]; ++round) {
+    ctx.calls.wlRoundtrip(ctx.waylandDisplay);
+  }
+  w.locked = w.busy[0] ? 1 : 0;
+  out->pixels = w.memory + static_cast<size_t>(w.locked) * static_cast<size_t>(w.width) *
+                               static_cast<size_t>(w.height);
+  out->pitch = w.width;
+  out->width = w.width;
+  out->height = w.height;
+  return true;
+}
+
+void UnlockWaylandFrame() {
+  WaylandFrames& w = ctx.wayland;
+  const WindowSystemCalls& c = ctx.calls;
+  if (w.locked < 0) return;
+  wl_proxy* buffer = w.buffers[w.locked];
+  w.busy[w.locked] = true;
+  w.locked = -1;
+  const uint32_t v = c.wlGetVersion(w.surface);
+  c.wlMarshalFlags(w.surface, kSurfaceAttach, nullptr, v, 0, buffer, 0, 0);
+  c.wlMarshalFlags(w.surface, kSurfaceDamage, nullptr, v, 0, 0, 0, w.width, w.height);
+  c.wlMarshalFlags(w.surface, kSurfaceCommit, nullptr, v, 0);
+  c.wlFlush(ctx.waylandDisplay);
 }
 
 void PushPending(const Message& m) {
@@ -714,6 +879,7 @@ void ConnectEventSource() {
     } else if (info.subsystem == SDL_SYSWM_WAYLAND && HaveWayland()) {
       ctx.source = EventSource::kWayland;
       ctx.waylandDisplay = info.info.wl.display;
+      ctx.wayland.surface = reinterpret_cast<wl_proxy*>(info.info.wl.surface);
       ctx.displayFd = ctx.calls.wlDisplayGetFd(ctx.waylandDisplay);
     }
   }
@@ -753,9 +919,17 @@ bool CreateWindow(const WindowDesc& desc, int* clientWidth, int* clientHeight) {
     QuitVideo();
     return false;
   }
-  // Frames reach the screen through the window surface. SDL offers none for screens whose
-  // pixels it cannot describe (8-bit colour maps, among others).
-  if (SDL_GetWindowSurface(ctx.window) == nullptr) {
+  ConnectEventSource();
+  SDL_GetWindowSize(ctx.window, clientWidth, clientHeight);
+  // Frames reach the screen through the window surface, or on Wayland through buffers of our
+  // own. SDL offers no surface for screens whose pixels it cannot describe (8-bit colour
+  // maps, among others).
+  const bool framesOk = ctx.source == EventSource::kWayland
+                            ? OpenWaylandFrames(ctx.waylandDisplay,
+                                                reinterpret_cast<wl_surface*>(ctx.wayland.surface),
+                                                *clientWidth, *clientHeight)
+                            : SDL_GetWindowSurface(ctx.window) != nullptr;
+  if (!framesOk) {
     SDL_DisplayMode mode;
     const int bits = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? SDL_BITSPERPIXEL(mode.format) : 0;
     Report(
@@ -763,14 +937,13 @@ bool CreateWindow(const WindowDesc& desc, int* clientWidth, int* clientHeight) {
         "more, or set EASEL_BACKEND=headless",
         SDL_GetCurrentVideoDriver(),
         bits > 0 ? (std::to_string(bits) + "-bit colour, ").c_str() : "", SDL_GetError());
+    CloseWaylandFrames();
     SDL_DestroyWindow(ctx.window);
     ctx.window = nullptr;
     QuitVideo();
     return false;
   }
-  ConnectEventSource();
   SetX11Title(desc.title);
-  SDL_GetWindowSize(ctx.window, clientWidth, clientHeight);
   SDL_StartTextInput();
 
   ctx.buttons = 0;
@@ -782,6 +955,7 @@ bool CreateWindow(const WindowDesc& desc, int* clientWidth, int* clientHeight) {
 
 void DestroyWindow() {
   if (ctx.window == nullptr) return;
+  CloseWaylandFrames();
   SDL_StopTextInput();
   SDL_DestroyWindow(ctx.window);
   ctx.window = nullptr;
@@ -922,6 +1096,7 @@ void Wake() {
 
 bool LockFrame(Frame* out) {
   if (ctx.window == nullptr) return false;
+  if (ctx.wayland.pool != nullptr) return LockWaylandFrame(out);
   SDL_Surface* s = SDL_GetWindowSurface(ctx.window);
   if (s == nullptr) return false;
   ctx.frameSurface = s;
@@ -946,6 +1121,11 @@ bool LockFrame(Frame* out) {
 }
 
 void UnlockFrame() {
+  if (ctx.wayland.pool != nullptr) {
+    UnlockWaylandFrame();
+    ctx.lastPresentNs = NowNs();
+    return;
+  }
   SDL_Surface* s = ctx.frameSurface;
   if (s == nullptr) return;
   if (ctx.frameConverted) {
