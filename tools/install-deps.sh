@@ -10,11 +10,13 @@ export DEBIAN_FRONTEND=noninteractive
 # text output looks for and an OpenGL driver for the OpenGL demos.
 demos=(g++ cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libglu1-mesa-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libxxhash-dev
+  libwayland-dev
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fontconfig fonts-liberation fonts-dejavu-core)
 # The test suite and the benchmarks: a second compiler, the test and benchmark libraries, a
-# virtual X server with input and screenshot tools, and the packaging tools CPack runs.
+# virtual X server with input and screenshot tools, a Wayland compositor to nest in it, and the
+# packaging tools CPack runs.
 suite=(clang clang-format git libx11-dev dpkg-dev file libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils x11-apps xdotool imagemagick python3 python3-xlib python3-pytest)
+  xvfb xauth x11-utils x11-apps xdotool imagemagick python3 python3-xlib python3-pytest weston)
 package=(lintian)
 
 case "${1:-}" in

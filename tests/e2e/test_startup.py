@@ -4,23 +4,14 @@ the true colours; a key pressed right after the window maps reaches the program.
 
 import os
 import subprocess
-import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xhelpers import XServer, _xlib  # noqa: E402
+import pytest
 
-BUILD = os.environ["EASEL_BUILD_DIR"]
-PROBE = os.path.join(BUILD, "tests", "input_probe")
-TROOPS = os.path.join(BUILD, "programs", "troops")
+from xhelpers import XServer, _xlib, build_path, wait_exit, wait_for
 
-
-def run_probe(env, *args, timeout=20):
-    """Runs the probe expecting it to fail its open: (exit status, stderr lines)."""
-    result = subprocess.run([PROBE, *args], env=env, capture_output=True, text=True,
-                            timeout=timeout)
-    return result.returncode, [line for line in result.stderr.splitlines() if line.strip()]
+PROBE = build_path("tests", "input_probe")
 
 
 def without_display(**extra):
@@ -30,138 +21,120 @@ def without_display(**extra):
     return env
 
 
-def check_failed_open(name, status, lines, expected):
-    assert status == 1, f"{name}: the open did not fail (status {status}, stderr {lines})"
-    assert len(lines) == 1 and lines[0].startswith("easel: ") and expected in lines[0], \
-        f"{name}: expected one line with {expected!r}, got {lines}"
+def failed_open(env, *args):
+    """Runs the probe, which ends with 1 when its open fails; its stderr lines."""
+    result = subprocess.run([PROBE, *args], env=env, capture_output=True, text=True, timeout=60)
+    lines = [line for line in result.stderr.splitlines() if line.strip()]
+    assert result.returncode == 1, f"the open did not fail (status {result.returncode}): {lines}"
+    return lines
+
+
+CASES = [
+    # (name, X screen or None, environment, probe arguments, expected words)
+    ("no display", None, {}, (), "no display to show the window on (DISPLAY and WAYLAND_DISPLAY"),
+    ("unreachable display", None, {"DISPLAY": ":4321"}, (),
+     "cannot reach the display (DISPLAY=:4321)"),
+    ("forced driver", None, {"SDL_VIDEODRIVER": "x11"}, (),
+     "SDL_VIDEODRIVER=x11 cannot show a window"),
+    ("small screen", (640, 480, 24), {}, ("6",),
+     "mode 6 needs a 800x600 window, larger than the 640x480 screen"),
+    ("8-bit screen", (1280, 1024, 8), {}, (), "pixels cannot be written"),
+]
+
+
+@pytest.mark.parametrize("name,screen,env,args,expected", CASES, ids=[c[0] for c in CASES])
+def test_a_window_that_cannot_show_is_one_line_and_a_failed_open(name, screen, env, args,
+                                                                  expected):
+    if screen is None:
+        lines = failed_open(without_display(**env), *args)
+    else:
+        with XServer(*screen) as x:
+            lines = failed_open(x.env(EASEL_BACKEND="sdl2", **env), *args)
+    assert len(lines) == 1 and lines[0].startswith("easel: ") and expected in lines[0], lines
+    assert "EASEL_BACKEND=headless" in lines[0] or "choose" in lines[0], "what to do is missing"
     print(f"{name}: {lines[0]}")
 
 
-def check_messages():
-    """Every cause that keeps the window from opening, as one line; the open fails."""
-    status, lines = run_probe(without_display())
-    check_failed_open("no display", status, lines, "no display to show the window on")
-    assert "EASEL_BACKEND=headless" in lines[0], "the message does not say what to do"
-
-    status, lines = run_probe(without_display(DISPLAY=":4321"))
-    check_failed_open("unreachable display", status, lines, "cannot reach the display (DISPLAY=:4321)")
-
-    status, lines = run_probe(without_display(SDL_VIDEODRIVER="x11"))
-    check_failed_open("forced driver", status, lines, "SDL_VIDEODRIVER=x11 cannot show a window")
-
-    with XServer(640, 480, 24) as x:
-        status, lines = run_probe(x.env(EASEL_BACKEND="sdl2"), "6")
-        check_failed_open("small screen", status, lines,
-                          "mode 6 needs a 800x600 window, larger than the 640x480 screen")
-
-    with XServer(1280, 1024, 8) as x:
-        status, lines = run_probe(x.env(EASEL_BACKEND="sdl2"))
-        check_failed_open("8-bit screen", status, lines, "pixels cannot be written")
-
-
-def check_bogus_backend_and_caption():
+def test_unknown_backend_is_named_and_the_caption_keeps_every_byte(x):
     """An unknown backend is named once and the default is used; the title holds the UTF-8 of
-    every Windows-1252 byte (the five unassigned ones map to the control points they name)."""
+    every Windows-1252 byte (the five unassigned ones are the control points of their value)."""
     caption = bytes(range(0x80, 0x100)) + b" CAPTION"
-    expected = "".join(bytes([b]).decode("cp1252") if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D)
-                       else chr(b) for b in caption).encode()
-    with XServer() as x:
-        proc = subprocess.Popen([PROBE, "4", caption.hex()], env=x.env(EASEL_BACKEND="bogus"),
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    expected = "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252")
+                       for b in caption).encode()
+    proc = subprocess.Popen([PROBE, "4", caption.hex()], env=x.env(EASEL_BACKEND="bogus"),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert proc.stdout.readline().strip() == "ready sdl2:x11"
+        wid = x.wait_window("CAPTION$")
+        _, display, _ = _xlib()
+        d = display.Display(x.display)
         try:
-            assert proc.stdout.readline().strip() == "ready sdl2:x11", "the default backend"
-            wid = x.wait_window("CAPTION$")
-            X, display, _ = _xlib()
-            d = display.Display(x.display)
-            try:
-                window = d.create_resource_object("window", wid)
-                utf8 = d.intern_atom("UTF8_STRING")
-                for name in ("_NET_WM_NAME", "_NET_WM_ICON_NAME"):
-                    prop = window.get_full_property(d.intern_atom(name), utf8)
-                    got = bytes(prop.value) if prop else b""
-                    assert got == expected, f"{name}: {got!r}, expected {expected!r}"
-            finally:
-                d.close()
-            print("caption: all 128 high bytes arrive in _NET_WM_NAME and _NET_WM_ICON_NAME")
-            x.close_window(wid)
-            assert proc.wait(timeout=10) == 0
-            lines = [line for line in proc.stderr.read().splitlines() if line.strip()]
-            assert lines == ["easel: EASEL_BACKEND=bogus is not a backend (use sdl2 or headless); "
-                             "using sdl2"], lines
-            print(f"bogus backend: {lines[0]}")
+            window = d.create_resource_object("window", wid)
+            utf8 = d.intern_atom("UTF8_STRING")
+            for name in ("_NET_WM_NAME", "_NET_WM_ICON_NAME"):
+                prop = window.get_full_property(d.intern_atom(name), utf8)
+                got = bytes(prop.value) if prop else b""
+                assert got == expected, f"{name}: {got!r}, expected {expected!r}"
         finally:
-            if proc.poll() is None:
-                proc.kill()
+            d.close()
+        x.close_window(wid)
+        assert wait_exit(proc) == 0
+        lines = [line for line in proc.stderr.read().splitlines() if line.strip()]
+        assert lines == ["easel: EASEL_BACKEND=bogus is not a backend (use sdl2 or headless); "
+                         "using sdl2"], lines
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
 
 
 def near(a, b, tolerance=8):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
 
-def check_sixteen_bit_screen():
-    """troops' yellow soldiers, red rings and green lines on a 16-bit screen."""
+def test_a_sixteen_bit_screen_shows_the_colours():
+    """troops' yellow soldiers, red rings and green lines, on a 16-bit screen."""
+    wanted = {"yellow": (252, 252, 0), "red": (252, 0, 0), "green": (0, 112, 0)}
     with XServer(1280, 1024, 16) as x:
-        proc = subprocess.Popen([TROOPS], env=x.env(EASEL_BACKEND="sdl2"),
-                                stderr=subprocess.PIPE, text=True)
+        proc = subprocess.Popen([build_path("programs", "troops")],
+                                env=x.env(EASEL_BACKEND="sdl2"), stderr=subprocess.PIPE, text=True)
         try:
             wid = x.wait_window("^MISCARI DE TRUPE$")
-            # A drag around the crowd selects it (red rings); the program reads the mouse once
-            # a frame, so the press and the end of the drag are held for a few frames.
+            # A drag around the crowd selects it (red rings); the program reads the mouse once a
+            # frame, so the press and the end of the drag are held for a few frames.
             x.press(wid, 100, 40, button=1)
             x.settle(0.2)
             x.move(wid, 400, 300)
             x.move(wid, 700, 570)
             x.settle(0.3)
             x.release(wid, 700, 570, button=1)
-            wanted = {"yellow": (252, 252, 0), "red": (252, 0, 0), "green": (0, 112, 0)}
-            deadline = time.monotonic() + 10
-            while True:
-                colours = x.screenshot(wid).colours()
-                missing = [n for n, c in wanted.items() if not any(near(c, s) for s in colours)]
-                if not missing:
-                    break
-                assert time.monotonic() < deadline, f"16-bit screen: no {missing} in {colours}"
-                time.sleep(0.2)
-            print(f"16-bit screen: {len(colours)} colours, yellow, red and green among them")
+            x.wait_shot(wid, lambda shot: all(any(near(c, s) for s in shot.colours())
+                                              for c in wanted.values()),
+                        "yellow, red and green on the 16-bit screen")
             x.key(wid, "a")
-            assert proc.wait(timeout=10) == 0
+            assert wait_exit(proc) == 0
             assert proc.stderr.read().strip() == ""
         finally:
             if proc.poll() is None:
                 proc.kill()
+                proc.wait()
 
 
-def check_early_key(runs=10):
+def test_a_key_pressed_as_the_window_maps_reaches_the_program(x, runs=10):
     """A key pressed 50 ms after the window maps reaches the program, every time."""
-    with XServer() as x:
-        for run in range(runs):
-            proc = subprocess.Popen([PROBE], env=x.env(EASEL_BACKEND="sdl2"),
-                                    stdout=subprocess.PIPE, text=True)
-            lines = []
-            reader = threading.Thread(target=lambda: lines.extend(proc.stdout), daemon=True)
-            reader.start()
-            try:
-                wid = x.wait_window("^INPUT PROBE$")
-                time.sleep(0.05)
-                x.key(wid, "a")
-                deadline = time.monotonic() + 10
-                while "key 97\n" not in lines:
-                    assert time.monotonic() < deadline, f"run {run}: the key was lost: {lines}"
-                    time.sleep(0.02)
-                x.close_window(wid)
-                assert proc.wait(timeout=10) == 0
-            finally:
-                if proc.poll() is None:
-                    proc.kill()
-    print(f"early key: {runs} of {runs} keys sent 50 ms after the window mapped arrived")
-
-
-def main():
-    check_messages()
-    check_bogus_backend_and_caption()
-    check_sixteen_bit_screen()
-    check_early_key()
-
-
-if __name__ == "__main__":
-    main()
+    for run in range(runs):
+        proc = subprocess.Popen([PROBE], env=x.env(EASEL_BACKEND="sdl2"), stdout=subprocess.PIPE,
+                                text=True)
+        lines = []
+        threading.Thread(target=lambda: lines.extend(proc.stdout), daemon=True).start()
+        try:
+            wid = x.wait_window("^INPUT PROBE$")
+            time.sleep(0.05)
+            x.key(wid, "a")
+            wait_for(lambda: "key 97\n" in lines, f"the key of run {run} ({lines})")
+            x.close_window(wid)
+            assert wait_exit(proc) == 0
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
