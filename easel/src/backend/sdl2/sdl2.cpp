@@ -1,10 +1,14 @@
-// The SDL2 backend: one real window (X11, Wayland or SDL's offscreen driver).
+// The SDL2 backend: one real window (X11 or Wayland; SDL's offscreen and dummy drivers only
+// when SDL_VIDEODRIVER asks for them).
 //
-// The window thread initialises SDL's video subsystem, owns the window and loops in WaitMessage
-// on short SDL_WaitEventTimeout slices, turning SDL events into the core's Messages and Wake's
-// flag into kWake; no other thread feeds SDL's event queue. Frames reach the screen through the
-// window surface (SDL_GetWindowSurface + SDL_UpdateWindowSurface); the window is made with
-// SDL_WINDOW_OPENGL so OpenGL contexts can be created on it.
+// The window thread initialises SDL's video subsystem, owns the window and loops in
+// WaitMessage, turning SDL events into the core's Messages and Wake's flag into kWake; no
+// other thread feeds SDL's event queue. Between events it sleeps in poll() on the display's
+// socket and an eventfd that Wake writes, so an idle window costs no wake-ups; a repaint
+// request is served at most once per display refresh. Frames reach the screen through the
+// window surface (SDL_GetWindowSurface + SDL_UpdateWindowSurface), on Wayland through
+// shared-memory buffers of our own; the window is made with SDL_WINDOW_OPENGL so OpenGL
+// contexts can be created on it.
 //
 // OpenGL: after the window exists, the program thread creates two contexts on it: the window
 // context (double-buffered where the driver can; SDL's offscreen driver gives a single-buffered
@@ -16,7 +20,9 @@
 //  - FRAMEBUFFER_ACCELERATION "0": the window surface is a plain shared-memory image, not a GL
 //    renderer that would paint over the program's own GL back buffer;
 //  - NO_SIGNAL_HANDLERS "1": Ctrl+C keeps ending the program;
-//  - MOUSE_AUTO_CAPTURE "0": no pointer grab while a button is held.
+//  - MOUSE_AUTO_CAPTURE "0": no pointer grab while a button is held;
+//  - TOUCH_MOUSE_EVENTS "0": touches are made into the pointer here, not twice;
+//  - VIDEODRIVER: SDL's drivers that can show a window here (unless SDL_VIDEODRIVER is set).
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>
