@@ -333,6 +333,11 @@ struct Sdl2Context {
   // Presents are at most one per display refresh: a wake that asks for one sooner waits.
   uint64_t lastPresentNs = 0;
   uint64_t refreshNs = 0;
+  // The window's own place and size while it is full screen.
+  struct Windowed {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool bordered = true;
+  } windowed;
   WaylandFrames wayland;
   WindowSystemCalls calls;
 
@@ -513,6 +518,18 @@ bool OpenWaylandFrames(wl_display* display, wl_surface* surface, int width, int 
 
 bool LockWaylandFrame(Frame* out) {
   WaylandFrames& w = ctx.wayland;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(ctx.window, &width, &height);
+  if (width != w.width || height != w.height) {
+    // The window changed size (full screen and back): buffers of the new size.
+    wl_display* display = ctx.waylandDisplay;
+    wl_proxy* surface = w.surface;
+    CloseWaylandFrames();
+    if (!OpenWaylandFrames(display, reinterpret_cast<wl_surface*>(surface), width, height)) {
+      CloseWaylandFrames();
+      return false;
+    }
+  }
   // Both buffers still on the screen: the compositor gives one back once it has shown the
   // other. A compositor that keeps both gets the older one drawn over.
   for (int round = 0; round < 3 && w.busy[0] && w.busy[1]; ++round) {
@@ -1148,19 +1165,14 @@ void UnlockFrame() {
 
 // Full screen, and back to the window's own place and size. Without a window manager (a bare
 // X server) nothing acts on the full-screen request, so the window is also moved and sized.
-struct Windowed {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool bordered = true;
-};
-Windowed windowed;
 
 void SetFullscreen(bool on) {
   SDL_Window* window = ctx.window;
   if (window == nullptr) return;
   if (on) {
-    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
-    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
-    windowed.bordered = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
+    SDL_GetWindowPosition(window, &ctx.windowed.x, &ctx.windowed.y);
+    SDL_GetWindowSize(window, &ctx.windowed.w, &ctx.windowed.h);
+    ctx.windowed.bordered = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
     SDL_Rect screen;
     if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &screen) == 0) {
       SDL_SetWindowBordered(window, SDL_FALSE);
@@ -1170,9 +1182,9 @@ void SetFullscreen(bool on) {
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(window, 0);
-    SDL_SetWindowBordered(window, windowed.bordered ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowSize(window, windowed.w, windowed.h);
-    SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    SDL_SetWindowBordered(window, ctx.windowed.bordered ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(window, ctx.windowed.w, ctx.windowed.h);
+    SDL_SetWindowPosition(window, ctx.windowed.x, ctx.windowed.y);
   }
 }
 
