@@ -3,20 +3,19 @@ X11 backend gives it a seat fed by xdotool), SDL on its Wayland driver. Each pro
 its window (pictures are taken of weston's output) and end on a held Escape, which also checks
 that keys and their repeats reach it (galaxies ends on its fourth key)."""
 
-import glob
+import json
 import os
 import shutil
 import subprocess
 import tempfile
-import time
 
 import pytest
 
 from xhelpers import out_path, program, wait_exit, wait_for
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-PROGRAMS = sorted(os.path.basename(os.path.dirname(p))
-                  for p in glob.glob(os.path.join(SOURCE, "programs", "*", "main.cpp")))
+with open(os.path.join(SOURCE, "programs", "programs.json")) as manifest:
+    PROGRAMS = sorted({p["name"] for p in json.load(manifest)["programs"]} | {"launcher"})
 # weston's desktop: one plain colour, no panel, no fade-in.
 BACKGROUND = (0x33, 0x66, 0x99)
 WESTON_INI = f"""[core]
