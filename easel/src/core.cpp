@@ -431,16 +431,6 @@ void EndProgram(int status) {
   EndProcessNow(status);
 }
 
-Library& Lib() {
-  static Library& library = *new Library;
-  return library;
-}
-
-Stats& GetStats() {
-  static Stats& stats = *new Stats;
-  return stats;
-}
-
 uint64_t NowNs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
@@ -448,13 +438,7 @@ uint64_t NowNs() {
 }
 
 bool BeginOperation() {
-  Library& lib = Lib();
-  if (!lib.open.load(std::memory_order_relaxed)) {
-    lib.result.store(-1, std::memory_order_relaxed);
-    return false;
-  }
-  lib.result.store(0, std::memory_order_relaxed);
-  return true;
+  return Begin();
 }
 
 void RequestRepaint() {
@@ -463,7 +447,7 @@ void RequestRepaint() {
 }
 
 void DrewOnPage() {
-  if (Lib().direct.load(std::memory_order_relaxed)) RequestRepaint();
+  Drawing().repaintDue |= Drawing().target.direct;
 }
 
 void ReleaseHeldKeys() {
@@ -534,23 +518,39 @@ int PageView::paletteSize() const {
 }
 
 uint32_t PixelValue(uint32_t colour) {
-  const Library& lib = Lib();
-  if (lib.paletteMode) {
-    return lib.paletteSize > 0 ? colour % static_cast<uint32_t>(lib.paletteSize) : 0;
+  return PixelOf(Drawing().target, colour);
+}
+
+uint64_t StartTiming() {
+  return NowNs();
+}
+
+void EndTiming(uint64_t start) {
+  Stats& stats = GetStats();
+  stats.drawNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
+  stats.drawCalls.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RetargetDrawing() {
+  Library& lib = Lib();
+  DrawState& ds = Drawing();
+  DrawTarget& t = ds.target;
+  const int draw = lib.drawPage.load(std::memory_order_relaxed);
+  t.indexed = lib.paletteMode;
+  {
+    std::lock_guard lock(lib.graphicsLock);
+    t.width = lib.width;
+    t.height = lib.height;
+    t.pixels = t.indexed ? static_cast<void*>(lib.pages8[draw].data())
+                         : static_cast<void*>(lib.pages32[draw].data());
   }
-  return colour & 0xFFFFFFu;
-}
-
-raster::Surface8 DrawSurface8() {
-  Library& lib = Lib();
-  return {lib.pages8[lib.drawPage.load(std::memory_order_relaxed)].data(), lib.width, lib.height,
-          lib.width};
-}
-
-raster::Surface32 DrawSurface32() {
-  Library& lib = Lib();
-  return {lib.pages32[lib.drawPage.load(std::memory_order_relaxed)].data(), lib.width, lib.height,
-          lib.width};
+  t.shown = draw == lib.showPage.load(std::memory_order_relaxed);
+  t.direct = lib.direct.load(std::memory_order_relaxed);
+  const auto n = static_cast<uint32_t>(lib.paletteMode ? lib.paletteSize : 0);
+  t.paletteSize = n;
+  t.paletteMask = n > 0 && (n & (n - 1)) == 0 ? n - 1 : 0;
+  ds.pixel = PixelOf(t, ds.colour);
+  ds.bkPixel = PixelOf(t, ds.bkColour);
 }
 
 }  // namespace easel
@@ -707,6 +707,7 @@ void EaselSetDrawPage(int16_t page) {
     lib.drawPage.store(PageIndex(page), std::memory_order_relaxed);
   }
   RecomputeDirect();
+  easel::RetargetDrawing();
   easel::AfterPage();
 }
 
@@ -715,8 +716,14 @@ void EaselSetShowPage(int16_t page) {
   if (!easel::BeginOperation()) return;
   easel::BeforePage();
   easel::AfterPage();
-  lib.showPage.store(PageIndex(page), std::memory_order_relaxed);
+  {
+    // Under the lock: a paint reads showPage in its hold (see DrawTarget).
+    std::lock_guard lock(lib.graphicsLock);
+    lib.showPage.store(PageIndex(page), std::memory_order_relaxed);
+  }
   RecomputeDirect();
+  easel::RetargetDrawing();
+  easel::Drawing().repaintDue = false;
   easel::RequestRepaint();
   easel::FrameBoundary({easel::FrameKind::kShown});
   easel::CheckDisplayLost();
@@ -729,6 +736,8 @@ void EaselUpdate(int16_t how) {
       if (lib.updateOn.load(std::memory_order_relaxed)) {
         lib.updateOn.store(false, std::memory_order_relaxed);
         lib.direct.store(false, std::memory_order_relaxed);
+        easel::FlushDirectDrawing();  // what was drawn while direct still reaches the screen
+        easel::RetargetDrawing();
       }
       break;
     case 1:
@@ -748,6 +757,7 @@ void EaselUpdate(int16_t how) {
 }
 
 void EaselSleep(uint16_t ms) {
+  easel::FlushDirectDrawing();
   // A program that draws straight onto the shown page never shows one: its pauses end its
   // frames, for the checksums and captures.
   if (Lib().direct.load(std::memory_order_relaxed)) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backend/backend.h"
+#include "hooks.h"
 #include "palette.h"
 #include "raster.h"
 
@@ -53,10 +54,43 @@ struct Library {
   uint32_t screenLut[256] = {};           // colourTable as 0x00RRGGBB
 };
 
-Library& Lib();
+// The contexts below are made before main (their first use may come from any static
+// constructor's later code, never from one) and never destroyed: plain references, so the
+// primitives' fast path reads them without a guard.
+inline Library& gLibrary = *new Library;
+inline Library& Lib() {
+  return gLibrary;
+}
+
+// The draw page as the primitives see it: kept by the core (RetargetDrawing) at every change
+// of the draw page, the shown page, the update mode or the palette, so a primitive reads no
+// atomics and calls nothing to find where to draw. Program thread only.
+//
+// Who may look at the draw page while a primitive writes it: the window thread copies the
+// shown page to the window (Paint) holding graphicsLock, and reads showPage inside that hold.
+// The program thread changes drawPage and showPage only under graphicsLock too. So while the
+// draw page is not the shown page, no paint is copying it: a paint that began before the last
+// page change ended before that change took the lock (the lock's release/acquire orders its
+// reads before our writes), and a paint that begins later reads the other page. Drawing there
+// needs no lock. Drawing onto the shown page (direct mode, or update off) keeps the lock.
+struct DrawTarget {
+  void* pixels = nullptr;  // the draw page's first pixel (uint8_t or uint32_t)
+  int width = 0, height = 0;
+  bool indexed = true;       // palette pages: 8-bit pixels
+  bool shown = false;        // the draw page is the shown page: draw under graphicsLock
+  bool direct = false;       // ... and update is on: the window shows it at the next repaint
+  uint32_t paletteSize = 0;  // pixel values are colour values modulo this (palette modes)
+  uint32_t paletteMask = 0;  // paletteSize - 1 when that is a power of two, else 0
+};
 
 // The drawing state (program thread).
 struct DrawState {
+  DrawTarget target;
+  uint32_t pixel = 0, bkPixel = 0;  // colour and bkColour as pixel values
+  raster::Pen pen;                  // the line style as a pen (circles, rectangles)
+  raster::Pen linePen;              // ... and for lines (style 5 walks its pattern)
+  bool lineSetsEnd = true;          // a thin line also sets its end pixel
+  bool repaintDue = false;          // drew onto the shown page since the last repaint request
   uint32_t colour = 0, bkColour = 0;
   int16_t lineStyle = 0, thickness = 1;
   uint16_t linePattern = 0;
@@ -68,7 +102,10 @@ struct DrawState {
   int32_t cpX = 0, cpY = 0;           // current position
 };
 
-DrawState& Drawing();
+inline DrawState& gDrawing = *new DrawState;
+inline DrawState& Drawing() {
+  return gDrawing;
+}
 
 // Where the time goes, for the frame benchmarks: off unless switched on (two clock reads per
 // primitive are not free). Nanoseconds and counts since the last Reset.
@@ -79,19 +116,47 @@ struct Stats {
   std::atomic<uint64_t> sleepNs{0};               // EaselSleep
   void Reset() { drawNs = drawCalls = paintNs = paints = sleepNs = 0; }
 };
-Stats& GetStats();
+inline Stats& gStats = *new Stats;
+inline Stats& GetStats() {
+  return gStats;
+}
 uint64_t NowNs();
 
 // A colour value as the pixel value stored in the pages: a palette index modulo the palette
 // size, or a 24-bit RGB value in true colour.
+inline uint32_t PixelOf(const DrawTarget& t, uint32_t colour) {
+  if (!t.indexed) return colour & 0xFFFFFFu;
+  if (t.paletteMask != 0) return colour & t.paletteMask;
+  return t.paletteSize > 1 ? colour % t.paletteSize : 0;
+}
 uint32_t PixelValue(uint32_t colour);
 
-// The draw page as a surface; the caller holds graphicsLock.
-raster::Surface8 DrawSurface8();
-raster::Surface32 DrawSurface32();
+// The draw page as a surface; the caller holds graphicsLock or draws where it may (above).
+inline raster::Surface8 DrawSurface8() {
+  const DrawTarget& t = Drawing().target;
+  return {static_cast<uint8_t*>(t.pixels), t.width, t.height, t.width};
+}
+inline raster::Surface32 DrawSurface32() {
+  const DrawTarget& t = Drawing().target;
+  return {static_cast<uint32_t*>(t.pixels), t.width, t.height, t.width};
+}
 
-// Runs draw(surface) on the draw page with the right pixel type, under graphicsLock, then
-// lets the window show it in direct mode. The one way primitives reach a page.
+// The core keeps DrawState::target (above) current: after a page, update-mode or palette
+// change, at open and at close.
+void RetargetDrawing();
+// Direct drawing asks for one repaint per frame boundary or input read, not one per
+// primitive: this sends the request the primitives since the last one left due.
+inline void FlushDirectDrawing() {
+  DrawState& ds = Drawing();
+  if (ds.repaintDue) {
+    ds.repaintDue = false;
+    RequestRepaint();
+  }
+}
+
+// Runs draw(surface) on the draw page with the right pixel type, under graphicsLock when the
+// window may be presenting that page, and notes a repaint due in direct mode. The one way
+// primitives reach a page.
 template <typename Draw>
 void OnDrawPage(Draw draw);
 
@@ -108,31 +173,54 @@ bool CloseWindow(int limitMs);
 // Registers the exit handler (core.cpp) at the first use of the library.
 void EnsureExitHandler();
 
-}  // namespace easel
-
-#include "hooks.h"
-
-namespace easel {
+// Sets the result code and answers whether the window is open (-1 when it is not), inline.
+inline bool Begin() {
+  Library& lib = Lib();
+  if (!lib.open.load(std::memory_order_relaxed)) [[unlikely]] {
+    lib.result.store(-1, std::memory_order_relaxed);
+    return false;
+  }
+  lib.result.store(0, std::memory_order_relaxed);
+  return true;
+}
 
 template <typename Draw>
-void OnDrawPage(Draw draw) {
-  Library& lib = Lib();
-  Stats& stats = GetStats();
-  const bool timed = stats.enabled.load(std::memory_order_relaxed);
-  const uint64_t start = timed ? NowNs() : 0;
-  {
-    std::lock_guard lock(lib.graphicsLock);
-    if (lib.paletteMode) {
-      draw(DrawSurface8());
-    } else {
-      draw(DrawSurface32());
-    }
+inline void DrawOnTarget(const DrawTarget& t, Draw& draw) {
+  if (t.indexed) {
+    draw(raster::Surface8{static_cast<uint8_t*>(t.pixels), t.width, t.height, t.width});
+  } else {
+    draw(raster::Surface32{static_cast<uint32_t*>(t.pixels), t.width, t.height, t.width});
   }
-  DrewOnPage();
-  if (timed) {
-    stats.drawNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
-    stats.drawCalls.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The benchmarks' timing of a primitive, when they ask for it (no clock read otherwise).
+uint64_t StartTiming();
+void EndTiming(uint64_t start);
+
+// Drawing onto the shown page, or timed: out of line, so the fast path stays small.
+template <typename Draw>
+[[gnu::noinline]] void OnDrawPageSlow(Draw draw) {
+  DrawState& ds = Drawing();
+  const bool timed = GetStats().enabled.load(std::memory_order_relaxed);
+  const uint64_t start = timed ? StartTiming() : 0;
+  if (!ds.target.shown) {
+    DrawOnTarget(ds.target, draw);
+  } else {
+    std::lock_guard lock(Lib().graphicsLock);
+    DrawOnTarget(ds.target, draw);
+    ds.repaintDue |= ds.target.direct;
   }
+  if (timed) EndTiming(start);
+}
+
+template <typename Draw>
+inline void OnDrawPage(Draw draw) {
+  const DrawState& ds = Drawing();
+  if (!ds.target.shown && !GetStats().enabled.load(std::memory_order_relaxed)) [[likely]] {
+    DrawOnTarget(ds.target, draw);
+    return;
+  }
+  OnDrawPageSlow(draw);
 }
 
 }  // namespace easel

@@ -1,8 +1,10 @@
 // Colours, drawing state and the flat primitives.
 //
-// Each primitive converts its colour to a pixel value, takes graphicsLock, draws into the
-// draw page with the rasteriser and, in direct mode, asks for a repaint so the window shows
-// it at once.
+// The fast path: a primitive checks that the window is open, and hands the rasteriser the
+// draw page (DrawState::target), the pixel value and the pen, all prepared when they were set
+// (EaselSetColor, EaselSetLineStyle, page changes), so it calls nothing but the rasteriser.
+// It takes graphicsLock only when it draws onto the shown page (see DrawTarget in core.h);
+// in direct mode it leaves one repaint due, which the next frame boundary or input read sends.
 #include <algorithm>
 #include <array>
 
@@ -39,7 +41,9 @@ class RgbCache {
 };
 RgbCache rgbCache;
 
-raster::Pen CurrentPen() {
+// The pens of the current line style (program thread): for circles and rectangles, and for
+// lines, where style 5 walks its pattern and a thin pen also sets the end pixel.
+void UpdatePens() {
   DrawState& ds = easel::Drawing();
   raster::Pen pen;
   switch (ds.lineStyle) {
@@ -63,7 +67,15 @@ raster::Pen CurrentPen() {
       break;  // 5 walks its pattern itself; 6 null
   }
   pen.thickness = ds.thickness;
-  return pen;
+  ds.pen = pen;
+  if (ds.lineStyle == 5) {
+    // The pattern walk: bit (counter mod 16) of the pattern decides each pixel, end excluded.
+    pen.style = raster::PenStyle::kMask;
+    pen.mask = ds.linePattern;
+    pen.thickness = 1;
+  }
+  ds.linePen = pen;
+  ds.lineSetsEnd = ds.lineStyle != 5 && ds.thickness == 1;
 }
 
 template <typename T>
@@ -95,15 +107,11 @@ void LoadPalette() {
     rgbCache.Clear();
   }
   lib.paletteSize = n;
+  RetargetDrawing();  // pixel values are taken modulo the new size
   RequestRepaint();
 }
 
 }  // namespace
-
-DrawState& Drawing() {
-  static DrawState& state = *new DrawState;
-  return state;
-}
 
 void SetDrawingDefaults() {
   Library& lib = Lib();
@@ -116,6 +124,7 @@ void SetDrawingDefaults() {
   ds.lineStyle = 0;
   ds.linePattern = 0;
   ds.thickness = 1;
+  UpdatePens();
   EaselSetColor(namedColours[250]);
   EaselSetBkColor(namedColours[12]);
   // The user pattern: all bits set, in white on the background colour.
@@ -156,12 +165,15 @@ uint32_t EaselMaxColor() {
 void EaselSetColor(uint32_t colour) {
   DrawState& ds = easel::Drawing();
   ds.colour = colour;
-  easel::BeginOperation();
+  ds.pixel = easel::PixelOf(ds.target, colour);
+  easel::Begin();
 }
 
 void EaselSetBkColor(uint32_t colour) {
-  if (!easel::BeginOperation()) return;
-  easel::Drawing().bkColour = colour;
+  if (!easel::Begin()) return;
+  DrawState& ds = easel::Drawing();
+  ds.bkColour = colour;
+  ds.bkPixel = easel::PixelOf(ds.target, colour);
 }
 
 void EaselSetLineStyle(int16_t style, uint16_t pattern, int16_t thickness) {
@@ -176,6 +188,7 @@ void EaselSetLineStyle(int16_t style, uint16_t pattern, int16_t thickness) {
   ds.lineStyle = style;
   ds.linePattern = pattern;
   ds.thickness = thickness;
+  easel::UpdatePens();
 }
 
 void EaselSetFillStyle(int16_t pattern, uint32_t colour) {
@@ -215,8 +228,9 @@ void EaselSetFillStyle(int16_t pattern, uint32_t colour) {
 }
 
 void EaselPixel(int16_t x, int16_t y, uint32_t colour) {
-  if (!easel::BeginOperation()) return;
-  const uint32_t c = easel::PixelValue(colour);
+  if (!easel::Begin()) return;
+  const easel::DrawTarget& t = easel::Drawing().target;
+  const uint32_t c = easel::PixelOf(t, colour);
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     easel::raster::Pixel(s, x, y, static_cast<T>(c));
@@ -224,45 +238,35 @@ void EaselPixel(int16_t x, int16_t y, uint32_t colour) {
 }
 
 void EaselLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (!easel::BeginOperation()) return;
+  if (!easel::Begin()) return;
   DrawState& ds = easel::Drawing();
-  ds.cpX = x1;
-  ds.cpY = y1;
-  const uint32_t c = easel::PixelValue(ds.colour);
-  easel::raster::Pen pen = easel::CurrentPen();
-  if (ds.lineStyle == 5) {
-    // The pattern walk: bit (counter mod 16) of the pattern decides each pixel, end excluded.
-    pen.style = easel::raster::PenStyle::kMask;
-    pen.mask = ds.linePattern;
-    pen.thickness = 1;
-  }
-  const bool setEnd = ds.lineStyle != 5 && ds.thickness == 1;
+  const uint32_t c = ds.pixel;
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
-    easel::raster::Line(s, x1, y1, x2, y2, pen, static_cast<T>(c), nullptr);
+    easel::raster::Line(s, x1, y1, x2, y2, ds.linePen, static_cast<T>(c), nullptr);
     // A thin pen stops before the end pixel; the line still covers both end points.
-    if (setEnd) easel::raster::Pixel(s, x2, y2, static_cast<T>(c));
+    if (ds.lineSetsEnd) easel::raster::Pixel(s, x2, y2, static_cast<T>(c));
   });
   ds.cpX = x2;
   ds.cpY = y2;
 }
 
 void EaselCircle(int16_t x, int16_t y, uint16_t r) {
-  if (!easel::BeginOperation()) return;
-  const uint32_t c = easel::PixelValue(easel::Drawing().colour);
-  const easel::raster::Pen pen = easel::CurrentPen();
+  if (!easel::Begin()) return;
+  const DrawState& ds = easel::Drawing();
+  const uint32_t c = ds.pixel;
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
-    easel::raster::Circle(s, x, y, r, pen, static_cast<T>(c));
+    easel::raster::Circle(s, x, y, r, ds.pen, static_cast<T>(c));
   });
 }
 
 void EaselRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (!easel::BeginOperation()) return;
+  if (!easel::Begin()) return;
   const int left = std::min(x1, x2), right = std::max(x1, x2);
   const int top = std::min(y1, y2), bottom = std::max(y1, y2);
-  const uint32_t c = easel::PixelValue(easel::Drawing().colour);
-  const easel::raster::Pen pen = easel::CurrentPen();
+  const DrawState& ds = easel::Drawing();
+  const uint32_t c = ds.pixel;
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     const T p = static_cast<T>(c);
@@ -272,16 +276,16 @@ void EaselRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
     // A closed outline: each side stops before its end, where the next side starts.
     easel::raster::DashState dash;
-    easel::raster::Line(s, left, top, right, top, pen, p, &dash);
-    easel::raster::Line(s, right, top, right, bottom, pen, p, &dash);
-    easel::raster::Line(s, right, bottom, left, bottom, pen, p, &dash);
-    easel::raster::Line(s, left, bottom, left, top, pen, p, &dash);
+    easel::raster::Line(s, left, top, right, top, ds.pen, p, &dash);
+    easel::raster::Line(s, right, top, right, bottom, ds.pen, p, &dash);
+    easel::raster::Line(s, right, bottom, left, bottom, ds.pen, p, &dash);
+    easel::raster::Line(s, left, bottom, left, top, ds.pen, p, &dash);
   });
 }
 
 void EaselBar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (!easel::BeginOperation()) return;
-  const easel::raster::Brush<uint32_t> brush = easel::Drawing().brush;
+  if (!easel::Begin()) return;
+  const easel::raster::Brush<uint32_t>& brush = easel::Drawing().brush;
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     easel::raster::FillRect(s, x1, y1, x2, y2, easel::BrushAs<T>(brush));
@@ -289,10 +293,10 @@ void EaselBar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 void EaselClear() {
-  if (!easel::BeginOperation()) return;
+  if (!easel::Begin()) return;
   DrawState& ds = easel::Drawing();
   ds.cpX = ds.cpY = 0;
-  const uint32_t c = easel::PixelValue(ds.bkColour);
+  const uint32_t c = ds.bkPixel;
   easel::OnDrawPage([&](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     easel::raster::Fill(s, static_cast<T>(c));

@@ -42,6 +42,7 @@ int64_t Read(InputKind kind, int arg, LiveRead live) {
     }
   });
   CheckDisplayLost();
+  FlushDirectDrawing();  // the program looks at its input: the window shows what it drew
   return in.wrap ? in.wrap(kind, arg, live) : live(arg);
 }
 

@@ -169,10 +169,22 @@ TEST_F(Pages, DirectDrawingShowsAtOnceAndHiddenPagesWaitUntilShown) {
   headless::Sync();
   EXPECT_EQ(headless::ScreenPixel(10, 10), 0u);  // a fresh window is black
 
-  // Draw page = shown page with update on: each primitive reaches the window.
+  // Draw page = shown page with update on: the primitives reach the window together, with
+  // one repaint at the next frame boundary (a pause) or input read.
+  const uint64_t quiet = headless::RepaintCount();
+  for (int16_t x = 0; x < 100; ++x) EaselPixel(x, 12, EaselColors[250]);
   EaselPixel(10, 10, EaselColors[250]);
   headless::Sync();
+  EXPECT_EQ(headless::RepaintCount(), quiet) << "no repaint per primitive";
+  EaselSleep(0);
+  headless::Sync();
   EXPECT_EQ(headless::ScreenPixel(10, 10), white);
+  EXPECT_EQ(headless::ScreenPixel(99, 12), white);
+  EXPECT_EQ(headless::RepaintCount(), quiet + 1);
+  EaselPixel(11, 10, EaselColors[250]);
+  EaselKeyHit();
+  headless::Sync();
+  EXPECT_EQ(headless::ScreenPixel(11, 10), white);
 
   // A hidden page stays invisible until it is shown.
   EaselSetDrawPage(1);
@@ -204,6 +216,37 @@ TEST_F(Pages, DirectDrawingShowsAtOnceAndHiddenPagesWaitUntilShown) {
   EaselUpdate(7);
   headless::Sync();
   EXPECT_EQ(headless::RepaintCount(), before);
+}
+
+// Drawing into a page that is not shown takes no lock: the page changes and the window
+// thread's presenting hand the pages over through the graphics lock. Run under
+// ThreadSanitizer, this flips pages while the window thread presents them, with direct
+// drawing and update off mixed in, and checks every shown frame is whole.
+TEST_F(Pages, FlippingPagesWhileTheWindowThreadPresentsIsRaceFreeAndShowsWholeFrames) {
+  int16_t page = 0;
+  for (int frame = 0; frame < 2000; ++frame) {
+    EaselSetDrawPage(page);
+    page = static_cast<int16_t>(1 - page);
+    EaselSetShowPage(page);
+    EaselClear();
+    const auto row = static_cast<int16_t>(frame % 500);
+    for (int16_t i = 0; i < 20; ++i) EaselLine(0, row, 799, static_cast<int16_t>(row + i));
+    EaselPixel(static_cast<int16_t>(frame % 800), 599, EaselColors[250]);
+    if (frame % 97 == 0) {  // a few frames drawn straight onto the shown page
+      EaselSetDrawPage(page);
+      EaselCircle(400, 300, static_cast<uint16_t>(frame % 200));
+      EaselUpdate(frame % 2 == 0 ? 0 : 1);
+      EaselSleep(0);
+    }
+  }
+  EaselUpdate(1);
+  EaselSetDrawPage(static_cast<int16_t>(1 - page));
+  EaselClear();
+  EaselLine(0, 0, 799, 0);
+  EaselSetShowPage(static_cast<int16_t>(1 - page));
+  headless::Sync();
+  for (int x = 0; x < 800; x += 50) EXPECT_NE(headless::ScreenPixel(x, 0), 0u) << x;
+  EXPECT_EQ(headless::ScreenPixel(400, 300), 0u);
 }
 
 TEST_F(Pages, DoubleBufferedFramesShowOneFrameLate) {

@@ -256,6 +256,7 @@ TEST(TrueColour, PixelsAreStoredAsRgbValues) {
   EXPECT_EQ(EaselColors[207], 0x0000FFu);
   EaselPixel(3, 3, EaselRgb(10, 20, 30));
   EXPECT_EQ(PagePixel(0, 3, 3), 0x1E140Au);
+  EaselSleep(0);  // direct drawing reaches the window at the next pause or input read
   headless::Sync();
   EXPECT_EQ(headless::ScreenPixel(3, 3), 0x0A141Eu);
   EaselClose();

@@ -554,6 +554,7 @@ TEST_F(GLXvfb, AFrameShowsOnlyAtUpdateNowAndSelectingBackRepaintsThePage) {
   // The page shows a white bar; wait for the first repaint to reach the screen.
   EaselSetColor(EaselColors[250]);
   EaselBar(0, 0, 799, 99);
+  EaselSleep(0);  // drawn straight onto the shown page: shown at the pause
   ASSERT_TRUE(ScreenShows(400, 50, 0xFCFCFC));
 
   EaselGLSelect(true);

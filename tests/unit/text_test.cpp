@@ -476,9 +476,11 @@ TEST_F(Text, HiddenPageStaysInvisibleUntilShown) {
   EaselSetShowPage(1);
   headless::Sync();
   EXPECT_EQ(screenInk(), ink.count);
-  // Drawing into the shown page with update on reaches the screen without a page flip.
+  // Drawing into the shown page with update on reaches the screen without a page flip, at
+  // the next pause or input read.
   EaselSetColor(EaselColors[207]);
   EaselTextAt(100, 200, "Direct");
+  EaselSleep(0);
   headless::Sync();
   const Ink direct = InkOf(1, 0, 190);
   ASSERT_GT(direct.count, 0);
