@@ -97,7 +97,9 @@ TEST_F(Galaxies, StartDrawsTheDiscAndTheFirstLabel) {
   for (int y = 0; y <= 20; ++y)
     for (int x = 0; x <= 200; ++x) white += easel::test::PagePixel(0, x, y) == kWhiteIndex;
   EXPECT_GT(white, 30);
-  // The stars were drawn on the shown page: the window shows them without a page flip.
+  // The stars were drawn on the shown page: the window shows them without a page flip, at the
+  // first pause of the frame loop.
+  EaselSleep(0);
   easel::headless::Sync();
   const Star& s = model.stars[galaxies::kStars - 1];
   const uint32_t rgb[] = {0x5454FC, 0x54FC54, 0x54FCFC, 0xFC5454, 0xFC54FC, 0xFCFC54, 0xFCFCFC};
