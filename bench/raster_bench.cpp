@@ -6,9 +6,9 @@
 // At the end the run prints each peer's time as a multiple of ours.
 //
 //   W1   8192 lines of 10 px              SDL_RenderDrawLine per line
-//        (and W1/W2 through the public calls too, "OursApi": EaselSetColor and EaselLine per
-//        line on a hidden 800x600 8-bit page of a headless window, end pixel included as in
-//        SDL; this is what a program pays per line, locks and all)
+//        (and W1-W4 through the public calls too, "OursApi": EaselSetColor and EaselLine,
+//        EaselCircle or EaselPixel per primitive on a hidden 800x600 8-bit page of a headless
+//        window, end pixel included as in SDL; this is what a program pays per call)
 //   W1p3 the same lines with a 3-px pen   SDL: three parallel lines (offset across the major
 //                                         axis) plus one SDL_RenderDrawPoints call with the
 //                                         3x3 blocks at both ends, which is what the round
@@ -276,6 +276,19 @@ void BM_W3_Circles3_Ours(benchmark::State& state) {
   Items(state, circles.size());
 }
 
+void BM_W3_Circles3_OursApi(benchmark::State& state) {
+  if (!ApiWindow(state)) return;
+  const auto& circles = W3();
+  for (auto _ : state) {
+    for (const Prim& c : circles) {
+      EaselSetColor(c.colour);
+      EaselCircle(static_cast<int16_t>(c.x1), static_cast<int16_t>(c.y1), 3);
+    }
+    benchmark::ClobberMemory();
+  }
+  Items(state, circles.size());
+}
+
 // The midpoint circle's points, as a program drawing circles with SDL computes them.
 int MidpointPoints(int cx, int cy, int r, SDL_Point* out) {
   int n = 0;
@@ -321,6 +334,18 @@ void BM_W4_Pixels_Ours(benchmark::State& state) {
   for (auto _ : state) {
     for (const Prim& p : pixels) Pixel<uint8_t>(page.s, p.x1, p.y1, p.colour);
     Done(page);
+  }
+  Items(state, pixels.size());
+}
+
+void BM_W4_Pixels_OursApi(benchmark::State& state) {
+  if (!ApiWindow(state)) return;
+  const auto& pixels = W4();
+  for (auto _ : state) {
+    for (const Prim& p : pixels) {
+      EaselPixel(static_cast<int16_t>(p.x1), static_cast<int16_t>(p.y1), p.colour);
+    }
+    benchmark::ClobberMemory();
   }
   Items(state, pixels.size());
 }
@@ -474,8 +499,10 @@ EASEL_BENCH(BM_W2_Lines2to40_Sdl);
 EASEL_BENCH(BM_W2_Lines2to40_OursApi);
 EASEL_BENCH(BM_W3_Circles3_Ours);
 EASEL_BENCH(BM_W3_Circles3_Sdl);
+EASEL_BENCH(BM_W3_Circles3_OursApi);
 EASEL_BENCH(BM_W4_Pixels_Ours);
 EASEL_BENCH(BM_W4_Pixels_Sdl);
+EASEL_BENCH(BM_W4_Pixels_OursApi);
 EASEL_BENCH(BM_Clear_Ours);
 EASEL_BENCH(BM_Clear_Sdl);
 EASEL_BENCH(BM_ToRgb_Ours);
