@@ -55,6 +55,16 @@ def test_a_window_that_cannot_show_is_one_line_and_a_failed_open(name, screen, e
     print(f"{name}: {lines[0]}")
 
 
+def test_a_demo_without_a_window_ends_at_once():
+    """A demo whose window cannot be opened says why and ends with status 1, instead of running
+    unseen where no key can reach it."""
+    result = subprocess.run([build_path("programs", "blackhole")], env=without_display(),
+                            capture_output=True, text=True, timeout=60)
+    lines = [line for line in result.stderr.splitlines() if line.strip()]
+    assert result.returncode == 1, f"status {result.returncode}: {lines}"
+    assert len(lines) == 1 and "no display to show the window on" in lines[0], lines
+
+
 def test_unknown_backend_is_named_and_the_caption_keeps_every_byte(x):
     """An unknown backend is named once and the default is used; the title holds the UTF-8 of
     every Windows-1252 byte (the five unassigned ones are the control points of their value)."""
