@@ -32,7 +32,8 @@ class RgbCache {
   }
 
  private:
-  static constexpr int kBits = 12;
+  // Room for the tens of thousands of shades a field plot asks for.
+  static constexpr int kBits = 16;
   struct Entry {
     uint32_t value = 0xFFFFFFFFu;  // never a 24-bit colour value
     uint8_t index = 0;
