@@ -18,29 +18,9 @@ uint32_t namedColours[256] = {};
 
 // EaselRgb's answers in palette modes: the nearest palette entry of each colour value asked
 // for recently, so that a program may call EaselRgb every time it needs a colour instead of
-// keeping a table of its own. Kept under graphicsLock and emptied whenever a palette is loaded.
-class RgbCache {
- public:
-  void Clear() { entries_.fill(Entry{}); }
-  uint32_t Lookup(uint32_t value, const palette::Rgb* pal, int n) {
-    Entry& e = entries_[(value * 2654435761u) >> (32 - kBits)];
-    if (e.value != value) {
-      e.value = value;
-      e.index = static_cast<uint8_t>(palette::Nearest(pal, n, palette::FromValue(value)));
-    }
-    return e.index;
-  }
-
- private:
-  // Room for the tens of thousands of shades a field plot asks for.
-  static constexpr int kBits = 16;
-  struct Entry {
-    uint32_t value = 0xFFFFFFFFu;  // never a 24-bit colour value
-    uint8_t index = 0;
-  };
-  std::array<Entry, 1 << kBits> entries_;
-};
-RgbCache rgbCache;
+// keeping a table of its own, with room for the tens of thousands of shades a field plot asks
+// for. Kept under graphicsLock and emptied whenever a palette is loaded.
+palette::NearestCache<16> rgbCache;
 
 // The pens of the current line style (program thread): for circles and rectangles, and for
 // lines, where style 5 walks its pattern and a thin pen also sets the end pixel.

@@ -23,28 +23,9 @@ namespace easel::gl {
 namespace {
 
 // Nearest palette entries of recently seen colours. OpenGL pictures without lighting or
-// smoothing hold few distinct colours, so a small direct-mapped table answers almost every
-// pixel without a search of the palette.
-class NearestCache {
- public:
-  void Clear() { entries_.fill(Entry{}); }
-  uint8_t Lookup(uint32_t value, const palette::Rgb* pal, int n) {
-    Entry& e = entries_[(value * 2654435761u) >> (32 - kBits)];
-    if (e.value != value) {
-      e.value = value;
-      e.index = static_cast<uint8_t>(palette::Nearest(pal, n, palette::FromValue(value)));
-    }
-    return e.index;
-  }
-
- private:
-  static constexpr int kBits = 12;
-  struct Entry {
-    uint32_t value = 0xFFFFFFFFu;  // never a 24-bit colour value
-    uint8_t index = 0;
-  };
-  std::array<Entry, 1 << kBits> entries_;
-};
+// smoothing hold few distinct colours, so a small table answers almost every pixel without a
+// search of the palette.
+using NearestCache = palette::NearestCache<12>;
 
 struct State {
   bool available = false;       // both contexts were made at the last open

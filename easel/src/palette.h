@@ -37,6 +37,30 @@ constexpr uint32_t ToScreen(Rgb c) {
          static_cast<uint32_t>(c.b);
 }
 
+// The nearest palette entries of recently asked colour values: a direct-mapped table of
+// 2^kBits entries, so that a colour asked for again costs no search of the palette. Callers
+// clear it whenever the palette changes.
+template <int kBits>
+class NearestCache {
+ public:
+  void Clear() { entries_.fill(Entry{}); }
+  uint8_t Lookup(uint32_t value, const Rgb* pal, int n) {
+    Entry& e = entries_[(value * 2654435761u) >> (32 - kBits)];
+    if (e.value != value) {
+      e.value = value;
+      e.index = static_cast<uint8_t>(Nearest(pal, n, FromValue(value)));
+    }
+    return e.index;
+  }
+
+ private:
+  struct Entry {
+    uint32_t value = 0xFFFFFFFFu;  // never a 24-bit colour value
+    uint8_t index = 0;
+  };
+  std::array<Entry, 1 << kBits> entries_;
+};
+
 }  // namespace easel::palette
 
 #endif  // EASEL_PALETTE_H
