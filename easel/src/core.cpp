@@ -474,6 +474,10 @@ void FrameBoundary(const FrameInfo& info) {
   Each(&Feature::frame, info);
 }
 
+void Rest() {
+  Each(&Feature::rest);
+}
+
 std::unique_lock<std::recursive_mutex> GraphicsLock() {
   return std::unique_lock(Lib().graphicsLock);
 }

@@ -87,6 +87,10 @@ struct Feature {
   void (*afterPage)() = nullptr;
   // A frame ended. May block the program thread (a pause).
   void (*frame)(const FrameInfo& info) = nullptr;
+  // The program thread is held in a pause (called when the pause begins and again after every
+  // change of the time control while it lasts): work for the window that only the program
+  // thread can do, such as text from the font cache.
+  void (*rest)() = nullptr;
   // EaselSleep(ms): true swallows the sleep (nobody is watching a replay).
   bool (*sleep)(uint16_t ms) = nullptr;
   // EaselUpdate(2): true when the feature showed the frame itself (an OpenGL buffer swap).
@@ -167,6 +171,8 @@ void ReleaseHeldKeys();
 void ResetPosition();
 // Ends a frame: runs every feature's frame hook. For a feature that shows frames itself.
 void FrameBoundary(const FrameInfo& info);
+// Runs every feature's rest hook: the program thread is held in a pause (the time control).
+void Rest();
 // Whether the process is ending (the exit hooks are running or about to).
 bool Exiting();
 // Ends the process with this status after the ordered shutdown: the window closed, every

@@ -40,6 +40,7 @@ int Layout(int width, Slot (&out)[8]) {
   };
   right(Button::kFullscreen, kWide);
   right(Button::kScreenshot, kWide);
+  right(Button::kHelp, kWide);
   return n;
 }
 
@@ -173,6 +174,9 @@ void Icon(const Surface32& s, Button b, int x, int y, int w, int h, const Look& 
       }
       break;
     }
+    case Button::kHelp:
+      Text(s, cx - 2 * kCell, y + (h - 6 * kCell) / 2, "?", ink);
+      break;
     case Button::kNone:
       break;
   }
@@ -206,7 +210,8 @@ void Draw(uint32_t* pixels, int width, int pitch, const Look& look) {
       continue;
     }
     const bool lit = (slot.button == Button::kPlayPause && look.paused) ||
-                     (slot.button == Button::kFullscreen && look.fullscreen);
+                     (slot.button == Button::kFullscreen && look.fullscreen) ||
+                     (slot.button == Button::kHelp && look.help);
     Box(s, slot.x, kTop, x2, kBottom, lit ? colours.faceLit : colours.face);
     Box(s, slot.x, kTop, x2, kTop, colours.edge);  // lit from above
     Box(s, slot.x, kTop, slot.x, kBottom, colours.edge);

@@ -1,6 +1,6 @@
 // The control strip (EASEL_CONTROLS=1): a bar the library draws below the program's page,
-// outside the program's client area, with play/pause, step, slower, the speed, faster,
-// screenshot and full screen.
+// outside the program's client area, with play/pause, step, slower, the speed, faster, help
+// (the program's controls over the page), screenshot and full screen.
 //
 // It is drawn with the library's rasteriser in the colours of the 16-colour default palette,
 // its buttons big enough for a finger, and it acts on a press (mouse or touch). Nothing here
@@ -21,6 +21,7 @@ enum class Button : uint8_t {
   kStep,
   kSlower,
   kFaster,
+  kHelp,
   kScreenshot,
   kFullscreen,
 };
@@ -30,6 +31,7 @@ struct Look {
   bool paused = false;
   int speed = 2;  // index into the time control's speeds
   bool fullscreen = false;
+  bool help = false;  // the help is shown over the page
 };
 
 // The button under a point of a strip of the given width (x, y from its top-left).

@@ -288,6 +288,26 @@ Point DrawOn(const raster::Surface32& s, int x, int y, const char* text, uint32_
   return DrawOnSurface(s, x, y, text, colour);
 }
 
+int DrawOwn(const raster::Surface32& s, int slot, bool bold, int height, int x, int y,
+            const char* text, uint32_t colour) {
+  State& st = S();
+  if (slot < 0 || slot >= kSlots || st.slots[slot].name.empty()) return 0;
+  StyleKey key;
+  key.slot = slot;
+  key.weightStep = bold ? 1 : 0;
+  key.height = std::clamp(height, 1, kMaxCellHeight);
+  // The program's style stays in the cache whatever this one needs.
+  Style* style = FindStyle(key, st.slots[slot].face, st.style);
+  if (!style) return 0;
+  Layout& l = L();
+  Prepare(l, *style, x, y, text, 0, 0);
+  if (s.pixels && s.width > 0 && s.height > 0) {
+    Prerender(l, *style, s.width, s.height);
+    Draw(s, l, *style, false, colour);
+  }
+  return static_cast<int>(ToPixel(l.width));
+}
+
 }  // namespace easel::text
 
 namespace easel::text {

@@ -44,6 +44,14 @@ struct Point {
 Point DrawOn(const raster::Surface8& s, int x, int y, const char* text, uint8_t colour);
 Point DrawOn(const raster::Surface32& s, int x, int y, const char* text, uint32_t colour);
 
+// The library's own text (the help shown over the page): drawn in a style of its own, from
+// font table slot `slot` (bold or regular, a cell `height` pixels high, left and top
+// justified at x, y), without touching the program's style, justification or position.
+// Answers the text's advance in pixels (0 when the slot cannot be drawn); with a surface
+// without pixels it only measures. Program thread, like every use of the font cache.
+int DrawOwn(const raster::Surface32& s, int slot, bool bold, int height, int x, int y,
+            const char* text, uint32_t colour);
+
 }  // namespace easel::text
 
 #endif  // EASEL_TEXT_H

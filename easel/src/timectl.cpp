@@ -218,6 +218,7 @@ struct Shared {
   // under lock; the program thread reads it without, and looks again under the lock.
   std::atomic<bool> engaged{false};
   bool holding = false;                 // the program thread waits in a pause (under lock)
+  uint64_t commands = 0;                // commands taken so far (under lock)
   std::atomic<uint64_t> boundaries{0};  // frame boundaries passed
 };
 
@@ -250,6 +251,7 @@ void Load() {
 // After a command: wake a waiting program thread, and let the program forget held keys when
 // a pause began. The caller holds the lock.
 void Changed(Shared& s) {
+  ++s.commands;
   UpdateEngaged(s);
   if (s.control.TakeReleaseHeld()) ReleaseHeldKeys();
   s.changed.notify_all();
@@ -318,7 +320,13 @@ void FrameBoundary() {
             static_cast<unsigned long long>(s.boundaries.load(std::memory_order_relaxed) + 1));
       }
       s.holding = true;
-      s.changed.wait(guard);
+      // What only the program thread can do for the window while it rests (the help's text),
+      // without the lock: a command given meanwhile is looked at before waiting.
+      const uint64_t seen = s.commands;
+      guard.unlock();
+      Rest();
+      guard.lock();
+      if (s.commands == seen) s.changed.wait(guard);
       continue;
     }
     s.holding = false;

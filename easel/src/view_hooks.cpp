@@ -1,14 +1,26 @@
 // The view attached to the core (see view.h for what it shows): it sizes the window larger
 // than the page at EaselOpen, presents the shown page enlarged with the control strip below
 // it, and maps mouse messages back to page coordinates.
+//
+// The strip's help button pauses the program and shows, over the dimmed page, the program's
+// controls (EaselSetHelp) and the time control's keys. The panel's text comes from the font
+// cache, which only the program thread may use: the panel is drawn on the program thread
+// while the pause holds it (the rest hook) and handed to the window thread as pixels. Neither
+// the pages nor anything the program reads changes.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "capture.h"
+#include "easel/easel.h"
 #include "hooks.h"
+#include "palette.h"
 #include "raster.h"
 #include "strip.h"
+#include "text.h"
 #include "timectl.h"
 #include "view.h"
 
@@ -30,6 +42,144 @@ ViewState& View() {
   return state;
 }
 
+// ---- The help over the page --------------------------------------------------------------
+
+// The help's state. text belongs to the program thread; wanted is set by the window thread
+// (the strip's button) and read by the program thread (release/acquire: the panel is drawn
+// after the request that asked for it); the panel is handed over under lock.
+struct HelpState {
+  std::string text;  // the program's controls (EaselSetHelp), Windows-1252
+  std::atomic<bool> wanted{false};
+  std::mutex lock;
+  bool ready = false;  // panel holds the help for the current text and page
+  int width = 0, height = 0;
+  std::vector<uint32_t> panel;  // 0x00RRGGBB, width x height
+};
+
+HelpState& Help() {
+  static HelpState& state = *new HelpState;
+  return state;
+}
+
+constexpr int kHelpFont = 3;  // Arial, as the launcher writes
+constexpr int kHelpTitle = 22, kHelpBody = 16, kHelpLine = 20, kHelpMargin = 18;
+
+// Splits text into lines no wider than width pixels, at spaces (a longer word has a line of
+// its own); measured in the body's style.
+std::vector<std::string> Wrap(const std::string& text, int width) {
+  const raster::Surface32 measure{nullptr, 0, 0, 0};
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t space = text.find(' ', at);
+    const size_t end = space == std::string::npos ? text.size() : space;
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() &&
+        text::DrawOwn(measure, kHelpFont, false, kHelpBody, 0, 0, longer.c_str(), 0) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Draws the help panel for a page of the given width (program thread).
+void DrawHelp(HelpState& h, int pageWidth, int pageHeight) {
+  palette::Rgb pal[256];
+  palette::DefaultPalette(2, pal);
+  const uint32_t back = palette::ToScreen(pal[1]), edge = palette::ToScreen(pal[15]),
+                 title = palette::ToScreen(pal[14]), body = palette::ToScreen(pal[15]),
+                 keys = palette::ToScreen(pal[11]);
+  const int width = std::min(pageWidth - 40, 640);
+  const int inner = width - 2 * kHelpMargin;
+  struct Line {
+    std::string text;
+    bool bold;
+    int size;
+    uint32_t colour;
+  };
+  std::vector<Line> lines;
+  auto paragraph = [&](const std::string& text, uint32_t colour) {
+    for (std::string& l : Wrap(text, inner))
+      lines.push_back({std::move(l), false, kHelpBody, colour});
+  };
+  if (!h.text.empty()) {
+    lines.push_back({"Controls", true, kHelpTitle, title});
+    paragraph(h.text, body);
+    lines.push_back({"", false, kHelpBody, body});
+  }
+  lines.push_back({"Time", true, kHelpTitle, title});
+  paragraph("Scroll Lock or the first button of the strip pauses and plays.", keys);
+  paragraph("While paused: Space or Right runs one frame; + and - change the speed.", keys);
+  paragraph(
+      "The strip: play or pause, one frame, slower, faster, this help, screenshot, "
+      "full screen.",
+      keys);
+  lines.push_back({"", false, kHelpBody, body});
+  paragraph("Press ? again to hide this help.", body);
+
+  int height = 2 * kHelpMargin;
+  for (const Line& l : lines) height += l.size == kHelpTitle ? kHelpTitle + 6 : kHelpLine;
+  height = std::min(height, pageHeight - 20);
+  std::vector<uint32_t> panel(static_cast<size_t>(width) * static_cast<size_t>(height), back);
+  const raster::Surface32 s{panel.data(), width, height, width};
+  raster::Brush<uint32_t> frame;
+  frame.fg = edge;
+  raster::FillRect(s, 0, 0, width - 1, 1, frame);
+  raster::FillRect(s, 0, height - 2, width - 1, height - 1, frame);
+  raster::FillRect(s, 0, 0, 1, height - 1, frame);
+  raster::FillRect(s, width - 2, 0, width - 1, height - 1, frame);
+  int y = kHelpMargin;
+  for (const Line& l : lines) {
+    if (!l.text.empty()) {
+      text::DrawOwn(s, kHelpFont, l.bold, l.size, kHelpMargin, y, l.text.c_str(), l.colour);
+    }
+    y += l.size == kHelpTitle ? kHelpTitle + 6 : kHelpLine;
+  }
+  std::lock_guard guard(h.lock);
+  h.panel = std::move(panel);
+  h.width = width;
+  h.height = height;
+  h.ready = true;
+}
+
+// Program thread, held in a pause: draws the help when it has been asked for and is not
+// drawn yet.
+void Rest() {
+  const ViewState& v = View();
+  HelpState& h = Help();
+  if (!v.on || v.stripHeight == 0 || !h.wanted.load(std::memory_order_acquire)) return;
+  {
+    std::lock_guard guard(h.lock);
+    if (h.ready) return;
+  }
+  DrawHelp(h, v.pageWidth, v.pageHeight);
+  RequestRepaint();
+}
+
+// Window thread: the page dimmed, and the panel over it once it is drawn.
+void ShowHelp(uint32_t* content, int width, int height) {
+  for (uint32_t* p = content; p != content + static_cast<size_t>(width) * height; ++p) {
+    *p = (*p >> 2) & 0x3F3F3Fu;
+  }
+  HelpState& h = Help();
+  std::lock_guard guard(h.lock);
+  if (!h.ready || h.width > width || h.height > height) return;
+  const int x0 = (width - h.width) / 2, y0 = (height - h.height) / 2;
+  for (int y = 0; y < h.height; ++y) {
+    std::copy_n(&h.panel[static_cast<size_t>(y) * static_cast<size_t>(h.width)], h.width,
+                &content[static_cast<size_t>(y0 + y) * static_cast<size_t>(width) +
+                         static_cast<size_t>(x0)]);
+  }
+}
+
 // The content's place in a window of the given size.
 Geometry WindowGeometry(int windowWidth, int windowHeight) {
   const ViewState& v = View();
@@ -44,6 +194,12 @@ void Plan(WindowDesc* desc, int* outerWidth, int* outerHeight, const DesktopInfo
   const timectl::Settings& settings = timectl::Current();
   v.on = false;
   v.content.clear();
+  {
+    HelpState& h = Help();
+    h.wanted.store(false, std::memory_order_relaxed);
+    std::lock_guard guard(h.lock);
+    h.ready = false;  // drawn again for this window's page
+  }
   if (desc->systemPlaced || (settings.scale == 1 && !settings.fullscreen && !settings.controls)) {
     return;
   }
@@ -112,6 +268,9 @@ bool Paint() {
     look.paused = time.paused;
     look.speed = time.speed;
     look.fullscreen = v.fullscreen;
+    // The help lasts while the pause it began with does.
+    if (!time.paused) Help().wanted.store(false, std::memory_order_relaxed);
+    look.help = time.paused && Help().wanted.load(std::memory_order_relaxed);
   }
   const Backend* backend = CurrentBackend();
   Frame frame;
@@ -130,6 +289,7 @@ bool Paint() {
   } else {
     raster::ToRgb(raster::Surface32{pages.Page32(page).data(), w, h, w}, v.content.data(), w);
   }
+  if (look.help) ShowHelp(v.content.data(), w, h);
   if (v.stripHeight > 0) {
     strip::Draw(v.content.data() + static_cast<size_t>(w) * static_cast<size_t>(h), w, w, look);
   }
@@ -154,6 +314,14 @@ void StripPress(strip::Button button) {
     case strip::Button::kFaster:
       timectl::SetSpeed(timectl::State().speed + 1);
       break;
+    case strip::Button::kHelp: {
+      HelpState& h = Help();
+      const bool show = !(h.wanted.load(std::memory_order_relaxed) && timectl::State().paused);
+      h.wanted.store(show, std::memory_order_release);
+      // The pause (or, when already paused, a command) wakes the program thread to draw it.
+      timectl::SetPaused(true);
+      break;
+    }
     case strip::Button::kScreenshot:
       capture::PrintScreen();
       break;
@@ -192,9 +360,18 @@ extern const Feature kFeature = {
     .name = "view",
     .plan = Plan,
     .place = Place,
+    .rest = Rest,
     .created = Created,
     .paint = Paint,
     .mouse = Mouse,
 };
 
 }  // namespace easel::view
+
+void EaselSetHelp(const char* text) {
+  easel::view::HelpState& h = easel::view::Help();
+  h.text = text != nullptr ? text : "";
+  if (h.text.size() > 1000) h.text.resize(1000);
+  std::lock_guard guard(h.lock);
+  h.ready = false;
+}

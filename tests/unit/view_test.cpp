@@ -2,11 +2,16 @@
 // mouse mapped back to page coordinates, on the headless backend.
 #include "view.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "mouse.h"
+#include "palette.h"
 #include "strip.h"
 #include "support/easel_test.h"
+#include "text.h"
 #include "timectl.h"
 
 namespace easel {
@@ -228,6 +233,102 @@ TEST_F(ViewWindow, TheStripSitsBelowThePageAndItsButtonsNeverReachTheProgram) {
   mouse::Event events[16];
   EXPECT_EQ(mouse::Recent(events, 16), 0);
   EXPECT_FALSE(EaselKeyHit());
+}
+
+// The first column of a strip button, -1 when it is not there.
+int ButtonX(strip::Button button, int width) {
+  for (int x = 0; x < width; ++x) {
+    if (strip::At(x, strip::kHeight / 2, width) == button) return x;
+  }
+  return -1;
+}
+
+template <typename F>
+void WaitFor(F condition) {
+  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Rows of the help panel's frame down the window's middle column (0: no panel shown).
+int PanelHeight() {
+  palette::Rgb pal[256];
+  palette::DefaultPalette(2, pal);
+  const uint32_t back = palette::ToScreen(pal[1]);
+  int rows = 0;
+  for (int y = 0; y < 600; ++y) rows += headless::ScreenPixel(400, y) == back;
+  return rows;
+}
+
+TEST_F(ViewWindow, TheHelpButtonPausesAndShowsTheControlsOverThePageNotOnIt) {
+  EaselSetHelp(
+      "Drag a pole with the left button; any key ends it. Space resets the tracers, and this "
+      "sentence is long enough to be wrapped onto a second line.");
+  timectl::Settings s;
+  s.controls = true;
+  OpenWith(s, 1920, 1080);
+  EaselSetTextStyle(1, 0, 24);
+  const text::StyleInfo style = text::CurrentStyle();
+
+  // The program: black pages, shown one after the other, on its own thread.
+  std::atomic<bool> stop{false};
+  std::atomic<int> frames{0};
+  std::thread program([&] {
+    int16_t page = 0;
+    while (!stop.load()) {
+      EaselSetDrawPage(page);
+      EaselClear();
+      page = static_cast<int16_t>(1 - page);
+      EaselSetShowPage(page);
+      frames.fetch_add(1);
+    }
+  });
+  WaitFor([&] { return frames.load() > 3; });
+  const int hx = ButtonX(strip::Button::kHelp, 800) + 4, hy = 600 + strip::kHeight / 2;
+  ASSERT_GE(hx, 4);
+  auto press = [&](int x) {
+    headless::Inject(Mouse(MsgKind::kMouseDown, x, hy, kMouseLeft));
+    headless::Inject(Mouse(MsgKind::kMouseUp, x, hy, 0));
+    headless::Sync();
+  };
+
+  press(hx);
+  EXPECT_TRUE(timectl::State().paused) << "help pauses";
+  WaitFor([] { return timectl::State().holding; });
+  WaitFor([] { return PanelHeight() > 0; });  // drawn by the program thread as it rests
+  const int tall = PanelHeight();
+  EXPECT_GT(tall, 150) << "the controls, wrapped, above the time control's keys";
+  EXPECT_EQ(test::CountSet(0, 0, 0, 799, 599), 0) << "the pages are the program's alone";
+  EXPECT_EQ(test::CountSet(1, 0, 0, 799, 599), 0);
+  mouse::Event events[16];
+  EXPECT_EQ(mouse::Recent(events, 16), 0) << "presses on the strip never reach the program";
+  const text::StyleInfo after = text::CurrentStyle();
+  EXPECT_EQ(after.font, style.font);
+  EXPECT_EQ(after.size, style.size);
+  EXPECT_EQ(after.cellHeight, style.cellHeight) << "the program's text style is its own";
+
+  press(hx);  // hides it; the pause goes on
+  WaitFor([] { return PanelHeight() == 0; });
+  EXPECT_TRUE(timectl::State().paused);
+
+  // Without the program's text only the time control's keys are shown: a shorter panel.
+  EaselSetHelp(nullptr);
+  press(hx);
+  WaitFor([] { return PanelHeight() > 0; });
+  EXPECT_LT(PanelHeight(), tall);
+
+  // Play ends the help, and a later pause does not bring it back.
+  press(ButtonX(strip::Button::kPlayPause, 800) + 4);
+  WaitFor([&] { return !timectl::State().paused; });
+  headless::Sync();
+  WaitFor([] { return PanelHeight() == 0; });
+  const int resumed = frames.load();
+  WaitFor([&] { return frames.load() > resumed + 3; });
+  timectl::SetPaused(true);
+  WaitFor([] { return timectl::State().holding; });
+  headless::Sync();
+  EXPECT_EQ(PanelHeight(), 0);
+  timectl::SetPaused(false);
+  stop.store(true);
+  program.join();
 }
 
 TEST_F(ViewWindow, BesideOpensNextToACentredWindowAndStaysOnTheDesktop) {

@@ -180,4 +180,9 @@ enum EaselVk : int {
 uint32_t EaselTickCount();       // milliseconds since an arbitrary start, wraps at 2^32
 const char* EaselBackendName();  // "sdl2:x11", "sdl2:offscreen", "headless", ...
 
+// The program's controls in a sentence or two (Windows-1252, like the caption), shown with the
+// time control's keys when the control strip's help button is pressed (EASEL_CONTROLS=1). The
+// text is copied; any time, from the program's thread. Nothing the program sees changes.
+void EaselSetHelp(const char* text);
+
 #endif  // EASEL_EASEL_H
