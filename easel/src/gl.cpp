@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "easel/easel.h"
 #include "hooks.h"
 #include "palette.h"
+#include "view.h"
 
 namespace easel::gl {
 namespace {
@@ -39,6 +41,10 @@ struct State {
   std::vector<uint8_t> loaded;  // the texture as last loaded from the page
   std::vector<uint8_t> drawn;   // the texture as read back at a sync point
   NearestCache nearest;
+  // The window shows more than the page (enlarged, full screen, the strip): the window context
+  // draws into a framebuffer of the page's size, and each swap hands its picture to the view.
+  bool windowOffscreen = false;
+  std::vector<uint32_t> frame;  // the picture handed over, 0x00RRGGBB, top row first
 };
 
 // Never destroyed: the exit handler closes a window left open, which releases the contexts.
@@ -148,6 +154,24 @@ void CreateContexts() {
   const size_t bytes = 4 * static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
   s.loaded.assign(bytes, 0);
   s.drawn.assign(bytes, 0);
+  s.windowOffscreen = false;
+  if (view::Active()) {
+    // OpenGL would draw over the whole larger window; it draws at the page's size instead,
+    // and the view enlarges its frames like the pages.
+    s.windowOffscreen = backend->GLWindowOffscreen != nullptr && MakeCurrent(GLContext::kWindow) &&
+                        backend->GLWindowOffscreen(s.width, s.height);
+    if (!s.windowOffscreen) {
+      static bool told = false;
+      if (!told) {
+        std::fputs(
+            "easel: this OpenGL driver cannot draw off the window, so OpenGL frames are shown "
+            "over the whole window, not enlarged or beside the strip (EASEL_SCALE, "
+            "EASEL_FULLSCREEN, EASEL_CONTROLS)\n",
+            stderr);
+        told = true;
+      }
+    }
+  }
   Select(false, false);
 }
 
@@ -175,7 +199,8 @@ bool ReadBackBuffer(WindowPixels* out) {
   const auto w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   p.pixels.resize(w * h);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadBuffer(GL_BACK);
+  // Drawn off the window, the frame is in the framebuffer object's one colour buffer.
+  if (!S().windowOffscreen) glReadBuffer(GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.pixels.data());
   // OpenGL reads bottom row first: swap the rows in place.
   for (size_t y = 0; y < h / 2; ++y) {
@@ -185,6 +210,26 @@ bool ReadBackBuffer(WindowPixels* out) {
   return true;
 }
 
+// Drawn off the window: the frame, top row first, as the screen shows colours (0x00RRGGBB),
+// handed to the view to present. The program's pixel-store and read state are kept.
+void ShowOffscreenFrame() {
+  State& s = S();
+  const auto w = static_cast<size_t>(s.width), h = static_cast<size_t>(s.height);
+  s.frame.resize(w * h);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPushAttrib(GL_PIXEL_MODE_BIT);
+  DefaultPixelStore();
+  DefaultPixelTransfer();
+  glReadPixels(0, 0, s.width, s.height, GL_BGRA, GL_UNSIGNED_BYTE, s.frame.data());
+  glPopAttrib();
+  glPopClientAttrib();
+  for (size_t y = 0; y < h / 2; ++y) {
+    std::swap_ranges(&s.frame[y * w], &s.frame[y * w] + w, &s.frame[(h - 1 - y) * w]);
+  }
+  for (uint32_t& v : s.frame) v &= 0x00FFFFFFu;
+  view::ShowWindowFrame(&s.frame);
+}
+
 }  // namespace
 
 bool SwapIfWindowSelected() {
@@ -192,8 +237,12 @@ bool SwapIfWindowSelected() {
   if (!s.exist || !s.windowSelected || s.current != GLContext::kWindow) return false;
   if (!BeginOperation()) return true;
   FrameBoundary({FrameKind::kSwap, ReadBackBuffer});
-  // No lock: the swap touches only the window context's buffers.
-  CurrentBackend()->GLSwapWindow();
+  if (s.windowOffscreen) {
+    ShowOffscreenFrame();
+  } else {
+    // No lock: the swap touches only the window context's buffers.
+    CurrentBackend()->GLSwapWindow();
+  }
   FrameBoundary({FrameKind::kSwapped});
   return true;
 }

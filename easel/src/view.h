@@ -61,6 +61,17 @@ Area Locate(const Geometry& g, int windowX, int windowY, int* x, int* y);
 void Compose(const Geometry& g, const uint32_t* content, int contentPitch, uint32_t* dst,
              int dstPitch);
 
+// ---- For the OpenGL binding (view_hooks.cpp) --------------------------------------------------
+
+// Whether this window shows more than the page (enlarged, full screen or with the strip), so
+// an OpenGL window frame must reach it through ShowWindowFrame rather than straight from
+// OpenGL. Program thread, from EaselOpen on.
+bool Active();
+// Presents an OpenGL window frame (the page's size, top row first, 0x00RRGGBB) in place of the
+// shown page until a page is shown again. Takes the pixels and gives back the previous frame's
+// buffer for the next one. Program thread.
+void ShowWindowFrame(std::vector<uint32_t>* pixels);
+
 }  // namespace easel::view
 
 #endif  // EASEL_VIEW_H

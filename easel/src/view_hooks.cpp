@@ -28,13 +28,17 @@ namespace easel::view {
 namespace {
 
 // The view's context. on and the page and strip sizes are set by EaselOpen before the window
-// thread starts; the rest belongs to the window thread.
+// thread starts; the OpenGL frame is handed over under glLock; the rest belongs to the window
+// thread.
 struct ViewState {
   bool on = false;
   int pageWidth = 0, pageHeight = 0, stripHeight = 0;
   bool fullscreen = false;
   Geometry geometry;
   std::vector<uint32_t> content;  // the page's pixels and the strip's, before enlarging
+  std::mutex glLock;
+  bool glShown = false;           // the window shows glFrame, not the shown page
+  std::vector<uint32_t> glFrame;  // the last OpenGL window frame, 0x00RRGGBB
 };
 
 ViewState& View() {
@@ -195,6 +199,10 @@ void Plan(WindowDesc* desc, int* outerWidth, int* outerHeight, const DesktopInfo
   v.on = false;
   v.content.clear();
   {
+    std::lock_guard guard(v.glLock);
+    v.glShown = false;
+  }
+  {
     HelpState& h = Help();
     h.wanted.store(false, std::memory_order_relaxed);
     std::lock_guard guard(h.lock);
@@ -283,12 +291,16 @@ bool Paint() {
   const size_t contentSize = static_cast<size_t>(w) * static_cast<size_t>(h + v.stripHeight);
   if (v.content.size() != contentSize) v.content.assign(contentSize, 0);
   const int page = pages.showPage();
-  if (pages.indexed()) {
+  std::unique_lock gl(v.glLock);
+  if (v.glShown && v.glFrame.size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
+    std::copy(v.glFrame.begin(), v.glFrame.end(), v.content.begin());
+  } else if (pages.indexed()) {
     raster::ToRgb(raster::Surface8{pages.Page8(page).data(), w, h, w}, pages.screenColours(),
                   v.content.data(), w);
   } else {
     raster::ToRgb(raster::Surface32{pages.Page32(page).data(), w, h, w}, v.content.data(), w);
   }
+  gl.unlock();
   if (look.help) ShowHelp(v.content.data(), w, h);
   if (v.stripHeight > 0) {
     strip::Draw(v.content.data() + static_cast<size_t>(w) * static_cast<size_t>(h), w, w, look);
@@ -354,12 +366,41 @@ bool Mouse(Message* m) {
   return false;
 }
 
+// A shown page takes the window back from the OpenGL frames. (The repaint the page asked for
+// may already have been made with the OpenGL frame: another one.)
+void Frame(const FrameInfo& info) {
+  ViewState& v = View();
+  if (!v.on || info.kind != FrameKind::kShown) return;
+  bool was = false;
+  {
+    std::lock_guard guard(v.glLock);
+    was = v.glShown;
+    v.glShown = false;
+  }
+  if (was) RequestRepaint();
+}
+
 }  // namespace
+
+bool Active() {
+  return View().on;
+}
+
+void ShowWindowFrame(std::vector<uint32_t>* pixels) {
+  ViewState& v = View();
+  {
+    std::lock_guard guard(v.glLock);
+    v.glFrame.swap(*pixels);
+    v.glShown = true;
+  }
+  RequestRepaint();
+}
 
 extern const Feature kFeature = {
     .name = "view",
     .plan = Plan,
     .place = Place,
+    .frame = Frame,
     .rest = Rest,
     .created = Created,
     .paint = Paint,

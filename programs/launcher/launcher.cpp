@@ -216,10 +216,9 @@ void Toggle(int setting) {
   model.dirty = true;
 }
 
-std::vector<std::string> SettingsEnvironment(bool opengl) {
+std::vector<std::string> SettingsEnvironment() {
   std::vector<std::string> env = {"EASEL_PLACE=beside"};
   if (model.paced) env.emplace_back("EASEL_FPS=60");
-  if (opengl) return env;
   if (model.controls) env.emplace_back("EASEL_CONTROLS=1");
   if (model.screen == kEnlarged) env.emplace_back("EASEL_SCALE=auto");
   if (model.screen == kFullScreen) env.emplace_back("EASEL_FULLSCREEN=1");
@@ -242,7 +241,7 @@ bool Launch(int demo) {
   for (char** e = environ; *e; ++e) {
     if (Inherited(*e)) env.push_back(*e);
   }
-  std::vector<std::string> settings = SettingsEnvironment(d.opengl);
+  std::vector<std::string> settings = SettingsEnvironment();
   for (std::string& s : settings) env.push_back(s.data());
   env.push_back(nullptr);
   std::string name = d.name;

@@ -19,7 +19,6 @@ struct Demo {
   const char* name;
   const char* description;
   const char* controls;
-  bool opengl;  // draws with OpenGL: its frames go straight to the window, unscaled
 };
 // kDemos and kDemoList: made from programs/programs.json when the project is configured.
 #include "launcher_demos.inc"
@@ -69,9 +68,8 @@ int RowAt(int x, int y);
 int SettingAt(int x, int y);
 // Moves a setting on to its next value.
 void Toggle(int setting);
-// The variables a demo gets for the settings ("EASEL_FPS=60", ...). An OpenGL demo gets the
-// pace but not the strip, scale or full screen, which apply to flat pages only.
-std::vector<std::string> SettingsEnvironment(bool opengl);
+// The variables a demo gets for the settings ("EASEL_FPS=60", ...).
+std::vector<std::string> SettingsEnvironment();
 // Looks again for the demos' programs in model.directory.
 void Scan();
 // Starts a demo; false (and the status line says why) when it cannot be started. The demo gets

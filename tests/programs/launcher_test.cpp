@@ -176,17 +176,16 @@ TEST_F(Launcher, DemosStartPacedWithTheStripBesideTheLauncherUnlessTheSettingsSa
   for (int i = 0; i < 1000 && !model.running.empty(); ++i) ASSERT_TRUE(launcher::Frame());
 }
 
-TEST(LauncherSettings, OpenGLDemosGetThePaceButNotTheViewOfFlatPages) {
+TEST(LauncherSettings, EveryDemoOpenGLOrFlatGetsTheVariablesOfTheSettings) {
   model.paced = model.controls = true;
   model.screen = launcher::kFullScreen;
-  const std::vector<std::string> flat = launcher::SettingsEnvironment(false),
-                                 gl = launcher::SettingsEnvironment(true);
-  EXPECT_EQ(flat, (std::vector<std::string>{"EASEL_PLACE=beside", "EASEL_FPS=60",
-                                            "EASEL_CONTROLS=1", "EASEL_FULLSCREEN=1"}));
-  EXPECT_EQ(gl, (std::vector<std::string>{"EASEL_PLACE=beside", "EASEL_FPS=60"}));
-  int glDemos = 0;
-  for (const launcher::Demo& d : launcher::kDemoList) glDemos += d.opengl;
-  EXPECT_EQ(glDemos, 2);  // lightning_a, magfield3d_a
+  EXPECT_EQ(launcher::SettingsEnvironment(),
+            (std::vector<std::string>{"EASEL_PLACE=beside", "EASEL_FPS=60", "EASEL_CONTROLS=1",
+                                      "EASEL_FULLSCREEN=1"}));
+  model.paced = model.controls = false;
+  model.screen = launcher::kEnlarged;
+  EXPECT_EQ(launcher::SettingsEnvironment(),
+            (std::vector<std::string>{"EASEL_PLACE=beside", "EASEL_SCALE=auto"}));
 }
 
 TEST_F(Launcher, AClickStartsTheDemoUnderThePointer) {

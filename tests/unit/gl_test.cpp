@@ -25,7 +25,9 @@
 #include "core.h"
 #include "easel/easel.h"
 #include "palette.h"
+#include "strip.h"
 #include "support/process_stats.h"
+#include "timectl.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -186,7 +188,9 @@ TEST_F(GLOffscreen, WindowContextDrawingNeverTouchesThePages) {
   }
 }
 
-TEST_F(GLOffscreen, CapturedWindowFramesAreTheBackBufferTopRowFirst) {
+// Draws a window frame with a green band near the top and checks the one checksum line it
+// gives against the same picture made by hand.
+void ExpectCapturedWindowFrame() {
   const std::string sums = ::testing::TempDir() + "gl_window_frames.sums";
   easel::capture::Settings settings;
   settings.checksums = sums;
@@ -214,6 +218,35 @@ TEST_F(GLOffscreen, CapturedWindowFramesAreTheBackBufferTopRowFirst) {
   std::string got;
   std::getline(in, got);
   EXPECT_EQ(got, line) << "one frame, the swapped window's pixels";
+}
+
+TEST_F(GLOffscreen, CapturedWindowFramesAreTheBackBufferTopRowFirst) {
+  ExpectCapturedWindowFrame();
+}
+
+// With the strip (or an enlarged view) the window context draws off the window at the page's
+// size; its frames are captured exactly as without.
+class GLOffscreenWithStrip : public GLOffscreen {
+ protected:
+  void SetUp() override {
+    easel::timectl::Settings settings;
+    settings.controls = true;
+    easel::timectl::Configure(settings);
+    GLOffscreen::SetUp();
+  }
+  void TearDown() override {
+    GLOffscreen::TearDown();
+    easel::timectl::Configure({});
+  }
+};
+
+TEST_F(GLOffscreenWithStrip, CapturedWindowFramesAreThoseOfAWindowWithout) {
+  EaselGLSelect(true);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 800) << "the program draws at its page's size, not the window's";
+  EXPECT_EQ(viewport[3], 600);
+  ExpectCapturedWindowFrame();
 }
 
 // Each sync point lays the bitmap context's drawing over the draw page of that moment.
@@ -487,9 +520,13 @@ class PrivateXServer {
 
 class GLXvfb : public ::testing::Test {
  protected:
+  // The view the window opens with (none: the page fills the window).
+  virtual easel::timectl::Settings View() const { return {}; }
+
   void SetUp() override {
     if (!x_.ok()) GTEST_SKIP() << "libX11 not available";
     if (server_.display().empty()) GTEST_SKIP() << "Xvfb not available";
+    easel::timectl::Configure(View());
     setenv("EASEL_BACKEND", "sdl2", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("DISPLAY", server_.display().c_str(), 1);
@@ -507,6 +544,7 @@ class GLXvfb : public ::testing::Test {
     if (display_) x_.closeDisplay(display_);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("DISPLAY");
+    easel::timectl::Configure({});
   }
 
   Window FindWindow(Window parent) {
@@ -578,6 +616,45 @@ TEST_F(GLXvfb, AFrameShowsOnlyAtUpdateNowAndSelectingBackRepaintsThePage) {
   EaselUpdate(2);
   EXPECT_TRUE(ScreenShows(400, 50, 0xFCFCFC));
   EXPECT_TRUE(ScreenShows(400, 300, 0));
+}
+
+// Full screen with the strip on the 1280x1024 server: the page and the strip below it (800 x
+// 640) are enlarged 1.6 times and fill the screen.
+class GLXvfbFullScreen : public GLXvfb {
+ protected:
+  easel::timectl::Settings View() const override {
+    easel::timectl::Settings s;
+    s.fullscreen = true;
+    s.controls = true;
+    return s;
+  }
+};
+
+TEST_F(GLXvfbFullScreen, OpenGLFramesFillThePageRectangleAboveTheStrip) {
+  EaselGLSelect(true);
+  ASSERT_EQ(EaselResult(), 0);
+  PixelProjection();
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  FillRect(300, 200, 500, 400, 1, 0, 0);
+  glFlush();
+  EaselUpdate(2);
+  EXPECT_EQ(EaselResult(), 0);
+  // Window pixel x shows page pixel x / 1.6.
+  EXPECT_TRUE(ScreenShows(640, 480, 0xFF0000)) << "page (400, 300)";
+  EXPECT_EQ(ScreenPixel(640, 80), 0x0000FFu) << "page (400, 50)";
+  EXPECT_EQ(ScreenPixel(479, 480), 0x0000FFu) << "page (299, 300)";
+  EXPECT_EQ(ScreenPixel(480, 480), 0xFF0000u) << "page (300, 300)";
+  EXPECT_EQ(ScreenPixel(1279, 959), 0x0000FFu) << "page (799, 599)";
+  easel::palette::Rgb pal[256];
+  easel::palette::DefaultPalette(2, pal);
+  EXPECT_EQ(ScreenPixel(640, 990), easel::palette::ToScreen(pal[8]))
+      << "the strip's bar between its buttons";
+
+  // Showing a page again takes the window back from OpenGL's frames.
+  EaselGLSelect(false);
+  EaselUpdate(2);
+  EXPECT_TRUE(ScreenShows(640, 480, 0));
 }
 
 }  // namespace

@@ -101,6 +101,11 @@ struct Backend {
   void (*GLSwapWindow)() = nullptr;
   // Makes no context current and deletes both contexts (any that exist).
   void (*GLDeleteContexts)() = nullptr;
+  // With the window context current: from now on it draws into a framebuffer object of
+  // width x height pixels (colour and depth), left bound, with the viewport and scissor box
+  // over it, instead of onto the window; the core reads its frames back and presents them
+  // itself (an enlarged view). False when the driver has no framebuffer objects. Optional.
+  bool (*GLWindowOffscreen)(int width, int height) = nullptr;
 
   // Puts the window on the whole screen or back to its own size (window thread); the window's
   // new size reaches the core as an expose. Null when the backend cannot.

@@ -1316,6 +1316,13 @@ bool GLCreateContexts(int width, int height, unsigned* bitmapTexture) {
   return ok;
 }
 
+bool GLWindowOffscreen(int width, int height) {
+  if (ctx.windowContext == nullptr) return false;
+  // The same framebuffer as the bitmap context's; its texture lives as long as the context.
+  unsigned texture = 0;
+  return MakeBitmapFramebuffer(width, height, &texture);
+}
+
 bool GLMakeCurrent(GLContext which) {
   if (ctx.window == nullptr) return false;
   bool ok = false;
@@ -1356,6 +1363,7 @@ const Backend kSdl2Backend = {
     .GLMakeCurrent = GLMakeCurrent,
     .GLSwapWindow = GLSwapWindow,
     .GLDeleteContexts = GLDeleteContexts,
+    .GLWindowOffscreen = GLWindowOffscreen,
     .SetFullscreen = SetFullscreen,
 };
 
