@@ -266,6 +266,9 @@
     if (document.fullscreenElement) document.exitFullscreen();
     else stage.requestFullscreen().then(() => canvas.focus({ preventScroll: true }), () => {});
   });
+  $("leave-fullscreen").addEventListener("click", () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+  });
   document.addEventListener("fullscreenchange", () => {
     $("fullscreen-label").textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
     layout();
