@@ -25,7 +25,9 @@
   const replay = params.get("replay");
 
   // What tests and curious users can read: the page's own state beside the runtime's easel.
-  const page = (window.easelPage = { scale: 0, ended: false, error: null, offlineReady: false });
+  const page = (window.easelPage = {
+    scale: 0, ended: false, error: null, offlineReady: false, firstFrameMs: null,
+  });
 
   // ---- Pace: the display's 60 frames a second, or as fast as the machine runs ---------------
 
@@ -176,6 +178,7 @@
   function update(s, now) {
     if (!started && s.shown > 0) {
       started = true;
+      page.firstFrameMs = performance.now();  // since the page was asked for
       hideMessage();
       setEnabled(true);
       keepForOffline();
@@ -198,8 +201,7 @@
     }
     const what = s.paused ? "Paused" : replay ? "Replaying" : "Running";
     const perSecond = s.paused || rate.fps === null ? "" : ` · ${Math.round(rate.fps)} frames/s`;
-    statusLine.innerHTML = `<span class="state">${what}</span> · frame ${s.frames}${perSecond}` +
-      `<br>${fast ? "as fast as possible" : "paced at 60 frames/s"}`;
+    statusLine.innerHTML = `<span class="state">${what}</span>${perSecond}<br>frame ${s.frames}`;
   }
 
   function ended(status) {
