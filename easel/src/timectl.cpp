@@ -90,7 +90,15 @@ KeyAction Control::KeyDown(int vk) {
   const bool repeat = down_[vk];
   down_[vk] = true;
   if (vk == kVkScroll) {
-    if (!repeat) SetPaused(!paused_);
+    if (!repeat) chord_ = false;  // pauses or plays when it comes up, unless a chord
+    lastDownTaken_ = true;
+    return KeyAction::kConsume;
+  }
+  if (down_[kVkScroll]) {
+    // Pressed with Scroll Lock held: a chord of the time control's (+ and - change the speed
+    // without pausing); the key is not the program's until pressed again.
+    chord_ = true;
+    blocked_[vk] = true;
     lastDownTaken_ = true;
     return KeyAction::kConsume;
   }
@@ -105,13 +113,14 @@ KeyAction Control::KeyDown(int vk) {
 }
 
 KeyAction Control::KeyUp(int vk) {
+  if (vk == kVkScroll && down_[vk] && !chord_) SetPaused(!paused_);
   if (ValidKey(vk)) down_[vk] = blocked_[vk] = false;
   // Releases always reach the keyboard module: a key it counts as held must come up there.
   return KeyAction::kPass;
 }
 
 KeyAction Control::Char(int code) {
-  if (paused_) {
+  if (paused_ || down_[kVkScroll]) {
     if (code == '+' || code == '=') SetSpeed(speed_ + 1);
     if (code == '-') SetSpeed(speed_ - 1);
     return KeyAction::kConsume;
@@ -358,7 +367,9 @@ KeyAction OnKeyUp(int vk) {
   Load();
   Shared& s = S();
   std::lock_guard guard(s.lock);
-  return s.control.KeyUp(vk);
+  const KeyAction action = s.control.KeyUp(vk);  // Scroll Lock coming up pauses or plays
+  Changed(s);
+  return action;
 }
 
 KeyAction OnChar(int code) {
@@ -428,10 +439,11 @@ void OnFrame(const FrameInfo& info) {
   if (info.kind != FrameKind::kSwap) FrameBoundary();
 }
 
-// A key the time control keeps may have changed what the control strip shows.
+// A key the time control keeps, or Scroll Lock coming up, may have changed what the control
+// strip shows.
 bool OnKey(int vk, bool down, bool) {
   const bool kept = (down ? OnKeyDown(vk) : OnKeyUp(vk)) == KeyAction::kConsume;
-  if (kept) RequestRepaint();
+  if (kept || vk == kVkScroll) RequestRepaint();
   return kept;
 }
 

@@ -10,11 +10,14 @@
 //     a slower speed stretches the program's own frame time.
 // Nothing changes while no setting is given and nobody presses Scroll Lock.
 //
-// Keys: Scroll Lock (not in the key table, so no program sees it) pauses and resumes. While
-// paused the keyboard belongs to the time control: Space or Right steps one frame, + (or =)
-// and - change the speed, and nothing reaches the program, neither its key queue nor the held
-// keys it polls; a key still held when play resumes counts for the program only once it has
-// been pressed again. A close request resumes play and reaches the program as always.
+// Keys: Scroll Lock (not in the key table, so no program sees it) pauses and resumes, when it
+// comes up. While paused the keyboard belongs to the time control: Space or Right steps one
+// frame, + (or =) and - change the speed, and nothing reaches the program, neither its key
+// queue nor the held keys it polls; a key still held when play resumes counts for the program
+// only once it has been pressed again. While playing the keyboard is the program's (+ and -
+// may be its keys: any key ends some programs), except with Scroll Lock held: Scroll Lock with
+// + or - changes the speed without pausing, and every key pressed with it is the time
+// control's. A close request resumes play and reaches the program as always.
 //
 // Threads: the key entries run on the window thread, FrameBoundary on the program thread. The
 // pure parts (Pacer, Control, ParseSettings) hold no locks; the entries below guard them.
@@ -103,6 +106,7 @@ class Control {
   bool down_[256] = {};         // keys physically down
   bool blocked_[256] = {};      // down, but not the program's: pressed while paused or held across
   bool lastDownTaken_ = false;  // the characters of the last key down are not the program's
+  bool chord_ = false;          // a key went down while Scroll Lock was held
 };
 
 // The settings, from the environment.

@@ -120,7 +120,10 @@ void DrawHelp(HelpState& h, int pageWidth, int pageHeight) {
     lines.push_back({"", false, kHelpBody, body});
   }
   lines.push_back({"Time", true, kHelpTitle, title});
-  paragraph("Scroll Lock or the first button of the strip pauses and plays.", keys);
+  paragraph(
+      "Scroll Lock or the first button of the strip pauses and plays; Scroll Lock held "
+      "with + or - changes the speed while playing.",
+      keys);
   paragraph("While paused: Space or Right runs one frame; + and - change the speed.", keys);
   paragraph(
       "The strip: play or pause, one frame, slower, faster, this help, screenshot, "

@@ -1,6 +1,7 @@
 """Pause, step and resume in a real window, driven by xdotool: attractor (which ends on any
 key) is paused with Scroll Lock, stepped frame by frame with Space and Right, given keys that
-would end it, resumed, and ended with a key after all.
+would end it, resumed, sped up and slowed down with Scroll Lock held, and ended with a key
+after all.
 
 The frames are counted from EASEL_CHECKSUMS (one line per shown frame, written before the
 program thread rests), and the library says on stderr at which frame a pause holds."""
@@ -79,6 +80,17 @@ def test_pause_step_and_resume(x, launch, tmp_path):
     assert proc.poll() is None, "a key pressed while paused reached the program"
     assert not [l for l in err.pending() if "paused at" in l]
     print(f"resumed: {lines(sums)} frames, still running")
+
+    # Playing, + and - are the program's; with Scroll Lock held they change the speed, reach
+    # nothing, and Scroll Lock's release neither pauses nor plays.
+    x.keydown(wid, "Scroll_Lock")
+    x.key(wid, "plus", "minus", "plus")
+    x.keyup(wid, "Scroll_Lock")
+    now = lines(sums)
+    wait_for(lambda: lines(sums) >= now + 30 or proc.poll() is not None, "frames after the chord")
+    assert proc.poll() is None, "a key pressed with Scroll Lock held reached the program"
+    assert not [l for l in err.pending() if "paused at" in l]
+    print("Scroll Lock with + and -: still playing, still running")
 
     x.key(wid, "space")
     assert wait_exit(proc) == 0

@@ -104,10 +104,12 @@ TEST(Control, ScrollLockPausesAndTheKeyboardIsTheTimeControlsWhilePaused) {
   EXPECT_EQ(c.KeyUp('A'), KeyAction::kPass);
 
   EXPECT_EQ(c.KeyDown(kScroll), KeyAction::kConsume);
-  EXPECT_TRUE(c.paused());
   EXPECT_EQ(c.KeyDown(kScroll), KeyAction::kConsume) << "auto-repeat";
-  EXPECT_TRUE(c.paused()) << "an auto-repeat does not toggle again";
+  EXPECT_FALSE(c.paused()) << "Scroll Lock acts when it comes up";
   c.KeyUp(kScroll);
+  EXPECT_TRUE(c.paused());
+  c.KeyUp(kScroll);
+  EXPECT_TRUE(c.paused()) << "a release without its press does not toggle";
   EXPECT_FALSE(c.TakeRun());
 
   // Space and Right step one frame each; their characters go nowhere.
@@ -136,9 +138,43 @@ TEST(Control, ScrollLockPausesAndTheKeyboardIsTheTimeControlsWhilePaused) {
   c.KeyUp(EaselVkEscape);
 
   c.KeyDown(kScroll);
+  c.KeyUp(kScroll);
   EXPECT_FALSE(c.paused());
   EXPECT_TRUE(c.TakeRun());
   EXPECT_EQ(c.pendingSteps(), 0);
+}
+
+TEST(Control, WhilePlayingPlusAndMinusAreTheProgramsUnlessScrollLockIsHeld) {
+  constexpr int kEquals = 0xBB;  // the = and + key
+  timectl::Control c;
+  EXPECT_EQ(c.KeyDown(kEquals), KeyAction::kPass);
+  EXPECT_EQ(c.Char('+'), KeyAction::kPass) << "+ alone while playing: the program's key";
+  c.KeyUp(kEquals);
+  EXPECT_STREQ(timectl::SpeedLabel(c.speed()), "1x");
+
+  // Scroll Lock held: + (the = key or the keypad's) and - change the speed; other keys go
+  // nowhere; its release neither pauses nor plays.
+  c.KeyDown(kScroll);
+  const struct {
+    int vk, code;
+    const char* label;
+  } chords[] = {{kEquals, '+', "2x"},
+                {EaselVkAdd, '+', "4x"},
+                {EaselVkSubtract, '-', "2x"},
+                {'A', 'a', "2x"}};
+  for (const auto& k : chords) {
+    EXPECT_EQ(c.KeyDown(k.vk), KeyAction::kConsume) << k.code;
+    EXPECT_EQ(c.Char(k.code), KeyAction::kConsume) << k.code;
+    EXPECT_STREQ(timectl::SpeedLabel(c.speed()), k.label) << k.code;
+    if (k.vk != 'A') c.KeyUp(k.vk);  // A stays held
+  }
+  c.KeyUp(kScroll);
+  EXPECT_FALSE(c.paused()) << "a chord does not pause";
+  EXPECT_TRUE(c.TakeChanged()) << "the pace takes the new speed at once";
+  EXPECT_EQ(c.KeyDown('A'), KeyAction::kConsume) << "A, held since the chord, is not the program's";
+  c.KeyUp('A');
+  EXPECT_EQ(c.KeyDown('A'), KeyAction::kPass);
+  EXPECT_EQ(c.Char('a'), KeyAction::kPass);
 }
 
 TEST(Control, AKeyHeldAcrossThePauseCountsOnlyOncePressedAgain) {
