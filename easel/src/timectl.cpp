@@ -57,10 +57,17 @@ int64_t Pacer::Deadline(int64_t now, int64_t period) {
     started_ = false;
     return now;
   }
-  if (!started_ || now - next_ >= period) {
-    // The first paced frame, or one a whole period late: no wait, and the beat starts here.
+  if (!started_) {
+    // The first paced frame: no wait, and the beat starts here.
     started_ = true;
     next_ = now + period;
+    return now;
+  }
+  if (now - next_ >= period) {
+    // One or more whole beats went by (a slow frame, a busy machine): they are lost, never
+    // made up with a burst. This frame runs at once and the next waits for the first beat
+    // after now, so the beat keeps its phase and only the whole beats missed are lost.
+    next_ += ((now - next_) / period + 1) * period;
     return now;
   }
   const int64_t deadline = next_;

@@ -36,9 +36,11 @@ class Pacer {
  public:
   // The time until which the frame boundary reached at `now` waits, for frames `period` apart
   // (period <= 0: no pace, returns now). Deadlines follow one another exactly one period apart,
-  // so a wake-up a little late never adds up to drift; a boundary reached a whole period or
-  // more after its deadline (a slow frame, a long pause) starts afresh from now, so a backlog
-  // is never caught up with a burst of frames.
+  // so a wake-up a little late never adds up to drift (a frame less than a period late runs at
+  // once, and the beat goes on). A boundary reached a whole period or more after its deadline
+  // (a slow frame, a busy machine) runs at once too, and the beats it missed are dropped: the
+  // next deadline is the first beat after now, so a backlog is never caught up with a burst of
+  // frames and the beat keeps its phase.
   int64_t Deadline(int64_t now, int64_t period);
   // The next boundary starts afresh (after a pause or a change of speed).
   void Restart() { started_ = false; }

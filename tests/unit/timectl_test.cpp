@@ -38,10 +38,11 @@ TEST(Pacer, KeepsABeatWithoutDriftOrCatchingUp) {
       {"woke at 10, 2 ms of work: the next deadline stays on the beat", 12 * kMs, 20 * kMs},
       {"slow frame, half a period late: no wait", 35 * kMs, 30 * kMs},
       {"back on the beat", 38 * kMs, 40 * kMs},
-      {"a whole period late: starts afresh", 65 * kMs, 65 * kMs},
-      {"the new beat", 66 * kMs, 75 * kMs},
-      {"a long stall: one frame, not a burst", 500 * kMs, 500 * kMs},
-      {"then the beat again", 501 * kMs, 510 * kMs},
+      {"late by a period and a half: no wait, beat 60 is dropped", 65 * kMs, 65 * kMs},
+      {"the next beat after now, on the old phase", 66 * kMs, 70 * kMs},
+      {"a long stall: one frame, not a burst", 503 * kMs, 503 * kMs},
+      {"then the first beat after the stall", 504 * kMs, 510 * kMs},
+      {"and on", 511 * kMs, 520 * kMs},
   };
   timectl::Pacer pacer;
   for (const auto& s : steps) EXPECT_EQ(pacer.Deadline(s.now, 10 * kMs), s.deadline) << s.what;
