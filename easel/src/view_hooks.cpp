@@ -244,8 +244,10 @@ void Plan(WindowDesc* desc, int* outerWidth, int* outerHeight, const DesktopInfo
 }
 
 // EASEL_PLACE=beside (a program started from another one's window, such as the launcher's): the
-// window opens to the right of where it would be centred, else to the left, else a quarter of
-// its size to the right and an eighth down, always on the desktop.
+// window opens to the right of where it would be centred, else to the left; where neither has
+// room (two 800-pixel windows on a 1920-pixel screen), against the edge of the desktop on the
+// side with more room, where it hides the least of a centred window (and an eighth of its
+// height lower when that is no move at all). Always on the desktop.
 void Place(WindowDesc* desc, int outerWidth, int outerHeight, const DesktopInfo& desk) {
   if (!timectl::Current().beside || desc->fullscreen || desc->systemPlaced) return;
   constexpr int kGap = 8;
@@ -255,8 +257,11 @@ void Place(WindowDesc* desc, int outerWidth, int outerHeight, const DesktopInfo&
   } else if (centredX - outerWidth - kGap >= 0) {
     desc->x = centredX - outerWidth - kGap;
   } else {
-    desc->x = std::min(centredX + outerWidth / 4, std::max(desk.width - outerWidth, 0));
-    desc->y = std::min(desc->y + outerHeight / 8, std::max(desk.height - outerHeight, 0));
+    const int roomRight = desk.width - (centredX + outerWidth);
+    desc->x = roomRight >= centredX ? std::max(desk.width - outerWidth, 0) : 0;
+    if (desc->x == centredX) {
+      desc->y = std::min(desc->y + outerHeight / 8, std::max(desk.height - outerHeight, 0));
+    }
   }
 }
 

@@ -335,8 +335,9 @@ TEST_F(ViewWindow, BesideOpensNextToACentredWindowAndStaysOnTheDesktop) {
   const struct {
     int deskW, deskH, x, y;
   } cases[] = {
-      {2560, 1440, (2560 - 806) / 2 + 806 + 8, (1440 - 625) / 2},            // room on the right
-      {1280, 1024, (1280 - 806) / 2 + 806 / 4, (1024 - 625) / 2 + 625 / 8},  // no room: shifted
+      {2560, 1440, (2560 - 806) / 2 + 806 + 8, (1440 - 625) / 2},  // room on the right
+      {1920, 1080, 1920 - 806, (1080 - 625) / 2},                  // no room: against the edge
+      {806, 1024, 0, (1024 - 625) / 2 + 625 / 8},                  // nowhere else: lower
   };
   for (const auto& c : cases) {
     timectl::Settings s;
