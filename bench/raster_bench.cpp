@@ -519,31 +519,35 @@ EASEL_BENCH(BM_Worst_CircleR65535CentredPen3);
 
 // Prints, after the usual table, every peer's time over ours: "BM_<workload>_<side>" pairs
 // share <workload>, and "Ours" is the denominator. CPU time is used: both sides are single
-// threaded, and it is steadier than wall time on a shared machine. With repetitions, the best
-// run of each side counts.
+// threaded, and it is steadier than wall time on a shared machine. With repetitions
+// (--benchmark_repetitions), each side's median run counts: a machine busy with other work
+// slows single runs of either side, and the median is the figure such runs move least.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string name = r.benchmark_name();
-      const double t = r.GetAdjustedCPUTime();
-      auto it = best_.find(name);
-      if (it == best_.end() || t < it->second) best_[name] = t;
+      times_[r.benchmark_name()].push_back(r.GetAdjustedCPUTime());
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-28s %-12s %12s %12s %9s\n", "workload (CPU time)", "peer", "ours (us)",
-                "peer (us)", "peer/ours");
-    for (const auto& [name, ours] : best_) {
+    std::map<std::string, double> median;
+    for (auto& [name, t] : times_) {
+      std::sort(t.begin(), t.end());
+      const size_t n = t.size();
+      median[name] = n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
+    std::printf("\n%-28s %-12s %12s %12s %9s  (medians of CPU time)\n", "workload", "peer",
+                "ours (us)", "peer (us)", "peer/ours");
+    for (const auto& [name, ours] : median) {
       const size_t cut = name.rfind("_Ours");
       if (cut == std::string::npos || name.find('_', cut + 1) != std::string::npos) continue;
       const std::string workload = name.substr(0, cut);
       // "_Ours" is the rasteriser alone; "_OursApi" and the like are other ways of ours.
       const std::string label = workload.substr(3) + name.substr(cut + 5);
-      for (const auto& [other, t] : best_) {
+      for (const auto& [other, t] : median) {
         if (other.rfind(workload + "_", 0) != 0) continue;
         const std::string peer = other.substr(workload.size() + 1);
         if (peer.rfind("Ours", 0) == 0 || peer.find('_') != std::string::npos) continue;
@@ -554,7 +558,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> best_;
+  std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace

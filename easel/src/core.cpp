@@ -550,9 +550,14 @@ void RetargetDrawing() {
   }
   t.shown = draw == lib.showPage.load(std::memory_order_relaxed);
   t.direct = lib.direct.load(std::memory_order_relaxed);
+  t.hidden8 = t.indexed && !t.shown && t.pixels != nullptr;
   const auto n = static_cast<uint32_t>(lib.paletteMode ? lib.paletteSize : 0);
   t.paletteSize = n;
-  t.paletteMask = n > 0 && (n & (n - 1)) == 0 ? n - 1 : 0;
+  if (!t.indexed) {
+    t.pixelMask = 0xFFFFFFu;
+  } else {
+    t.pixelMask = n > 1 && (n & (n - 1)) == 0 ? n - 1 : 0;
+  }
   ds.pixel = PixelOf(t, ds.colour);
   ds.bkPixel = PixelOf(t, ds.bkColour);
 }

@@ -54,12 +54,22 @@ struct Library {
   uint32_t screenLut[256] = {};           // colourTable as 0x00RRGGBB
 };
 
-// The contexts below are made before main (their first use may come from any static
-// constructor's later code, never from one) and never destroyed: plain references, so the
-// primitives' fast path reads them without a guard.
-inline Library& gLibrary = *new Library;
+// Storage whose object is never destroyed: the exit handler may still use it after the
+// destructors of other statics have run.
+template <typename T>
+union Forever {
+  T value;
+  Forever() : value() {}
+  ~Forever() {}
+};
+
+// The contexts below live in static storage at fixed addresses, so the primitives' fast path
+// reaches them without a guard or a pointer to load. The library's is made before main (its
+// first use may come from any static constructor's later code, never from one); the drawing
+// state and the statistics need no constructor at run time and no destructor.
+inline Forever<Library> gLibrary;
 inline Library& Lib() {
-  return gLibrary;
+  return gLibrary.value;
 }
 
 // The draw page as the primitives see it: kept by the core (RetargetDrawing) at every change
@@ -76,11 +86,13 @@ inline Library& Lib() {
 struct DrawTarget {
   void* pixels = nullptr;  // the draw page's first pixel (uint8_t or uint32_t)
   int width = 0, height = 0;
+  bool hidden8 = false;      // an 8-bit page the window is not showing: primitives draw on it
+                             // inline (the programs' case); anything else goes out of line
   bool indexed = true;       // palette pages: 8-bit pixels
   bool shown = false;        // the draw page is the shown page: draw under graphicsLock
   bool direct = false;       // ... and update is on: the window shows it at the next repaint
+  uint32_t pixelMask = 0;    // pixel value = colour value & pixelMask, when not 0 (below)
   uint32_t paletteSize = 0;  // pixel values are colour values modulo this (palette modes)
-  uint32_t paletteMask = 0;  // paletteSize - 1 when that is a power of two, else 0
 };
 
 // The drawing state (program thread).
@@ -90,6 +102,7 @@ struct DrawState {
   raster::Pen pen;                  // the line style as a pen (circles, rectangles)
   raster::Pen linePen;              // ... and for lines (style 5 walks its pattern)
   bool lineSetsEnd = true;          // a thin line also sets its end pixel
+  bool solidThinLine = true;        // linePen is solid and thin: lines on the page go inline
   bool repaintDue = false;          // drew onto the shown page since the last repaint request
   uint32_t colour = 0, bkColour = 0;
   int16_t lineStyle = 0, thickness = 1;
@@ -102,7 +115,7 @@ struct DrawState {
   int32_t cpX = 0, cpY = 0;           // current position
 };
 
-inline DrawState& gDrawing = *new DrawState;
+inline constinit DrawState gDrawing{};
 inline DrawState& Drawing() {
   return gDrawing;
 }
@@ -116,7 +129,7 @@ struct Stats {
   std::atomic<uint64_t> sleepNs{0};               // EaselSleep
   void Reset() { drawNs = drawCalls = paintNs = paints = sleepNs = 0; }
 };
-inline Stats& gStats = *new Stats;
+inline constinit Stats gStats{};
 inline Stats& GetStats() {
   return gStats;
 }
@@ -124,9 +137,11 @@ uint64_t NowNs();
 
 // A colour value as the pixel value stored in the pages: a palette index modulo the palette
 // size, or a 24-bit RGB value in true colour.
+// pixelMask is 0xFFFFFF in true colour and size - 1 for a palette whose size is a power of two
+// (every default palette); other sizes take the remainder.
 inline uint32_t PixelOf(const DrawTarget& t, uint32_t colour) {
-  if (!t.indexed) return colour & 0xFFFFFFu;
-  if (t.paletteMask != 0) return colour & t.paletteMask;
+  if (t.pixelMask != 0) [[likely]]
+    return colour & t.pixelMask;
   return t.paletteSize > 1 ? colour % t.paletteSize : 0;
 }
 uint32_t PixelValue(uint32_t colour);
@@ -158,7 +173,7 @@ inline void FlushDirectDrawing() {
 // window may be presenting that page, and notes a repaint due in direct mode. The one way
 // primitives reach a page.
 template <typename Draw>
-void OnDrawPage(Draw draw);
+void OnDrawPage(const Draw& draw);
 
 // The drawing defaults of a freshly opened window (draw.cpp).
 void SetDrawingDefaults();
@@ -185,7 +200,7 @@ inline bool Begin() {
 }
 
 template <typename Draw>
-inline void DrawOnTarget(const DrawTarget& t, Draw& draw) {
+inline void DrawOnTarget(const DrawTarget& t, const Draw& draw) {
   if (t.indexed) {
     draw(raster::Surface8{static_cast<uint8_t*>(t.pixels), t.width, t.height, t.width});
   } else {
@@ -197,9 +212,9 @@ inline void DrawOnTarget(const DrawTarget& t, Draw& draw) {
 uint64_t StartTiming();
 void EndTiming(uint64_t start);
 
-// Drawing onto the shown page, or timed: out of line, so the fast path stays small.
+// Everything but a hidden 8-bit page, or timed: out of line, so the fast path stays small.
 template <typename Draw>
-[[gnu::noinline]] void OnDrawPageSlow(Draw draw) {
+[[gnu::noinline]] void OnDrawPageSlow(const Draw& draw) {
   DrawState& ds = Drawing();
   const bool timed = GetStats().enabled.load(std::memory_order_relaxed);
   const uint64_t start = timed ? StartTiming() : 0;
@@ -213,11 +228,18 @@ template <typename Draw>
   if (timed) EndTiming(start);
 }
 
+// The closure should hold values, not references to the caller's locals: then the fast path
+// keeps them in registers, and only the slow path builds the closure in memory.
+// Whether a primitive draws inline: on a hidden 8-bit page, untimed.
+inline bool DrawsInline(const DrawTarget& t) {
+  return t.hidden8 && !GetStats().enabled.load(std::memory_order_relaxed);
+}
+
 template <typename Draw>
-inline void OnDrawPage(Draw draw) {
-  const DrawState& ds = Drawing();
-  if (!ds.target.shown && !GetStats().enabled.load(std::memory_order_relaxed)) [[likely]] {
-    DrawOnTarget(ds.target, draw);
+inline void OnDrawPage(const Draw& draw) {
+  const DrawTarget& t = Drawing().target;
+  if (DrawsInline(t)) [[likely]] {
+    draw(raster::Surface8{static_cast<uint8_t*>(t.pixels), t.width, t.height, t.width});
     return;
   }
   OnDrawPageSlow(draw);

@@ -57,6 +57,7 @@ void UpdatePens() {
   }
   ds.linePen = pen;
   ds.lineSetsEnd = ds.lineStyle != 5 && ds.thickness == 1;
+  ds.solidThinLine = pen.style == raster::PenStyle::kSolid && pen.thickness <= 1;
 }
 
 template <typename T>
@@ -208,11 +209,21 @@ void EaselSetFillStyle(int16_t pattern, uint32_t colour) {
   ds.brush = brush;
 }
 
+// The primitives hand OnDrawPage closures that hold values (see there); each reads the drawing
+// state through Drawing(), a fixed address, rather than through a captured reference.
 void EaselPixel(int16_t x, int16_t y, uint32_t colour) {
   if (!easel::Begin()) return;
   const easel::DrawTarget& t = easel::Drawing().target;
   const uint32_t c = easel::PixelOf(t, colour);
-  easel::OnDrawPage([&](const auto& s) {
+  if (easel::DrawsInline(t)) [[likely]] {
+    // The page has pixels; the unsigned compares also turn negative coordinates away.
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(t.height)) {
+      static_cast<uint8_t*>(t.pixels)[y * t.width + x] = static_cast<uint8_t>(c);
+    }
+    return;
+  }
+  easel::OnDrawPageSlow([x, y, c](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     easel::raster::Pixel(s, x, y, static_cast<T>(c));
   });
@@ -222,23 +233,33 @@ void EaselLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (!easel::Begin()) return;
   DrawState& ds = easel::Drawing();
   const uint32_t c = ds.pixel;
-  easel::OnDrawPage([&](const auto& s) {
-    using T = std::remove_pointer_t<decltype(s.pixels)>;
-    easel::raster::Line(s, x1, y1, x2, y2, ds.linePen, static_cast<T>(c), nullptr);
-    // A thin pen stops before the end pixel; the line still covers both end points.
-    if (ds.lineSetsEnd) easel::raster::Pixel(s, x2, y2, static_cast<T>(c));
-  });
   ds.cpX = x2;
   ds.cpY = y2;
+  easel::OnDrawPage([x1, y1, x2, y2, c](const auto& s) {
+    using T = std::remove_pointer_t<decltype(s.pixels)>;
+    namespace raster = easel::raster;
+    const DrawState& d = easel::Drawing();
+    if (d.solidThinLine && s.pixels != nullptr && raster::OnSurface(s, x1, y1) &&
+        raster::OnSurface(s, x2, y2)) [[likely]] {
+      // The programs' line: Line's own common case, inline, and the end pixel stored as it is
+      // known to be on the page.
+      raster::SolidLineOnSurface(s, x1, y1, x2, y2, static_cast<T>(c));
+      if (d.lineSetsEnd)
+        s.pixels[static_cast<std::ptrdiff_t>(y2) * s.pitch + x2] = static_cast<T>(c);
+      return;
+    }
+    raster::Line(s, x1, y1, x2, y2, d.linePen, static_cast<T>(c), nullptr);
+    // A thin pen stops before the end pixel; the line still covers both end points.
+    if (d.lineSetsEnd) raster::Pixel(s, x2, y2, static_cast<T>(c));
+  });
 }
 
 void EaselCircle(int16_t x, int16_t y, uint16_t r) {
   if (!easel::Begin()) return;
-  const DrawState& ds = easel::Drawing();
-  const uint32_t c = ds.pixel;
-  easel::OnDrawPage([&](const auto& s) {
+  const uint32_t c = easel::Drawing().pixel;
+  easel::OnDrawPage([x, y, r, c](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
-    easel::raster::Circle(s, x, y, r, ds.pen, static_cast<T>(c));
+    easel::raster::Circle(s, x, y, r, easel::Drawing().pen, static_cast<T>(c));
   });
 }
 
@@ -246,9 +267,8 @@ void EaselRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (!easel::Begin()) return;
   const int left = std::min(x1, x2), right = std::max(x1, x2);
   const int top = std::min(y1, y2), bottom = std::max(y1, y2);
-  const DrawState& ds = easel::Drawing();
-  const uint32_t c = ds.pixel;
-  easel::OnDrawPage([&](const auto& s) {
+  const uint32_t c = easel::Drawing().pixel;
+  easel::OnDrawPage([left, right, top, bottom, c](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     const T p = static_cast<T>(c);
     if (left == right && top == bottom) {
@@ -256,20 +276,20 @@ void EaselRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
       return;
     }
     // A closed outline: each side stops before its end, where the next side starts.
+    const easel::raster::Pen& pen = easel::Drawing().pen;
     easel::raster::DashState dash;
-    easel::raster::Line(s, left, top, right, top, ds.pen, p, &dash);
-    easel::raster::Line(s, right, top, right, bottom, ds.pen, p, &dash);
-    easel::raster::Line(s, right, bottom, left, bottom, ds.pen, p, &dash);
-    easel::raster::Line(s, left, bottom, left, top, ds.pen, p, &dash);
+    easel::raster::Line(s, left, top, right, top, pen, p, &dash);
+    easel::raster::Line(s, right, top, right, bottom, pen, p, &dash);
+    easel::raster::Line(s, right, bottom, left, bottom, pen, p, &dash);
+    easel::raster::Line(s, left, bottom, left, top, pen, p, &dash);
   });
 }
 
 void EaselBar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (!easel::Begin()) return;
-  const easel::raster::Brush<uint32_t>& brush = easel::Drawing().brush;
-  easel::OnDrawPage([&](const auto& s) {
+  easel::OnDrawPage([x1, y1, x2, y2](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
-    easel::raster::FillRect(s, x1, y1, x2, y2, easel::BrushAs<T>(brush));
+    easel::raster::FillRect(s, x1, y1, x2, y2, easel::BrushAs<T>(easel::Drawing().brush));
   });
 }
 
@@ -278,7 +298,7 @@ void EaselClear() {
   DrawState& ds = easel::Drawing();
   ds.cpX = ds.cpY = 0;
   const uint32_t c = ds.bkPixel;
-  easel::OnDrawPage([&](const auto& s) {
+  easel::OnDrawPage([c](const auto& s) {
     using T = std::remove_pointer_t<decltype(s.pixels)>;
     easel::raster::Fill(s, static_cast<T>(c));
   });

@@ -235,48 +235,6 @@ ThinWalk ClipThin(i64 m1, i64 n1, i64 dmaj, i64 dmin, int sm, int sn, i64 majExt
   return w;
 }
 
-// A solid line with both end points on the surface, so nothing to clip: steps 0..n-1
-// (n = dmaj >= 1) from p, where majStep and minStep move one pixel along the major and minor
-// axes. It is walked from both ends at once, step 0 forwards and step n-1 backwards, each walk
-// taking (n + 1) / 2 steps; when n is odd they meet on the middle pixel and both set it. The
-// two walks share nothing, so the processor overlaps their steps.
-//
-// Walking backwards uses the error term of the forward walk. D(i) always lies in
-// (2 dmin - 2 dmaj, 2 dmin]; a minor step after pixel i leaves D(i + 1) <= 4 dmin - 2 dmaj and
-// no minor step leaves it above, so going back from step i the minor axis steps back exactly
-// when D(i) <= 4 dmin - 2 dmaj. The last step has k(n - 1) = dmin, less one when 2 dmin >= n,
-// and so D(n - 1) = dmaj * (2 dmin - 1 - 2 k(n - 1)).
-//
-// Each walk keeps its error term biased so that it is negative exactly when the minor axis
-// steps (forwards -D, backwards D - (4 dmin - 2 dmaj) - 1), and takes the step through the
-// sign mask rather than a branch: the minor steps of a short line follow no pattern a branch
-// predictor could learn, and compilers turn a plain condition here back into a jump.
-template <typename T>
-void SolidInsideLine(T* p, std::ptrdiff_t majStep, std::ptrdiff_t minStep, i64 dmaj, i64 dmin,
-                     T c) {
-  const i64 twoMaj = 2 * dmaj, twoMin = 2 * dmin;
-  const i64 kEnd = dmin - (twoMin >= dmaj ? 1 : 0);
-  // Offsets from p rather than pointers: the backward walk ends one step before the start,
-  // which may lie outside the surface.
-  std::ptrdiff_t a = 0;
-  i64 ea = dmaj - twoMin;
-  std::ptrdiff_t b =
-      static_cast<std::ptrdiff_t>(dmaj - 1) * majStep + static_cast<std::ptrdiff_t>(kEnd) * minStep;
-  i64 eb = dmaj * (twoMin - 1 - 2 * kEnd) - (2 * twoMin - twoMaj) - 1;
-  for (i64 m = (dmaj + 1) / 2; m > 0; --m) {
-    p[a] = c;
-    p[b] = c;
-    const i64 ma = ea >> 63, mb = eb >> 63;  // all ones where the minor axis steps
-    a += majStep + (static_cast<std::ptrdiff_t>(ma) & minStep);
-    b -= majStep + (static_cast<std::ptrdiff_t>(mb) & minStep);
-    // Subtracting first keeps the masked add alone on the path from one term to the next.
-    ea -= twoMin;
-    eb -= twoMin;
-    ea += ma & twoMaj;
-    eb += mb & twoMaj;
-  }
-}
-
 template <typename T>
 void ThinLine(const Surface<T>& s, int x1, int y1, int x2, int y2, const DashTable* pattern, T c,
               DashState* dash) {
@@ -705,11 +663,6 @@ const uint8_t kHatchRows[6][8] = {
 
 namespace {
 
-template <typename T>
-inline bool OnSurface(const Surface<T>& s, int x, int y) {
-  return x >= 0 && x < s.width && y >= 0 && y < s.height;
-}
-
 // Every pen and any end points: clipped thin lines, patterns and wide pens. Kept out of Line so
 // that the common case there stays a short function.
 template <typename T>
@@ -733,18 +686,8 @@ void Line(const Surface<T>& s, int x1, int y1, int x2, int y2, const Pen& pen, T
   // it holds every pixel between them) needs neither clipping nor a pattern.
   if (pen.style == PenStyle::kSolid && pen.thickness <= 1 && s.pixels != nullptr &&
       OnSurface(s, x1, y1) && OnSurface(s, x2, y2)) {
-    // Directions and axes are picked with masks: they are as random as the lines, and a
-    // mispredicted branch would cost more than a short line's whole walk.
-    const i64 dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-    const i64 xMajor = -i64{dx >= dy};  // all ones when x is the major axis
-    const i64 dmaj = dy ^ ((dx ^ dy) & xMajor), dmin = dx + dy - dmaj;
-    if (dash) dash->counter = Phase(dash->counter + dmaj);
-    if (dmaj == 0) return;
-    const i64 left = -i64{x2 < x1}, up = -i64{y2 < y1};
-    const i64 stepX = 1 | left, stepY = (i64{s.pitch} ^ up) - up;
-    const i64 majStep = stepY ^ ((stepX ^ stepY) & xMajor), minStep = stepX + stepY - majStep;
-    SolidInsideLine(s.pixels + Offset(s, x1, y1), static_cast<std::ptrdiff_t>(majStep),
-                    static_cast<std::ptrdiff_t>(minStep), dmaj, dmin, c);
+    if (dash) dash->counter = Phase(dash->counter + std::max(std::abs(x2 - x1), std::abs(y2 - y1)));
+    SolidLineOnSurface(s, x1, y1, x2, y2, c);
     return;
   }
   AnyLine(s, x1, y1, x2, y2, pen, c, dash);

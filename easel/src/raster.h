@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace easel::raster {
 
@@ -80,6 +81,77 @@ template <typename T>
 inline void Pixel(const Surface<T>& s, int x, int y, T c) {
   if (s.pixels == nullptr || x < 0 || y < 0 || x >= s.width || y >= s.height) return;
   s.pixels[static_cast<std::ptrdiff_t>(y) * s.pitch + x] = c;
+}
+
+template <typename T>
+inline bool OnSurface(const Surface<T>& s, int x, int y) {
+  return x >= 0 && x < s.width && y >= 0 && y < s.height;
+}
+
+namespace detail {
+
+// A solid line with both end points on the surface, so nothing to clip: steps 0..n-1
+// (n = dmaj >= 1) from p, where majStep and minStep move one pixel along the major and minor
+// axes. It is walked from both ends at once, step 0 forwards and step n-1 backwards, each walk
+// taking (n + 1) / 2 steps; when n is odd they meet on the middle pixel and both set it. The
+// two walks share nothing, so the processor overlaps their steps.
+//
+// Walking backwards uses the error term of the forward walk. D(i) always lies in
+// (2 dmin - 2 dmaj, 2 dmin]; a minor step after pixel i leaves D(i + 1) <= 4 dmin - 2 dmaj and
+// no minor step leaves it above, so going back from step i the minor axis steps back exactly
+// when D(i) <= 4 dmin - 2 dmaj. The last step has k(n - 1) = dmin, less one when 2 dmin >= n,
+// and so D(n - 1) = dmaj * (2 dmin - 1 - 2 k(n - 1)).
+//
+// Each walk keeps its error term biased so that it is negative exactly when the minor axis
+// steps (forwards -D, backwards D - (4 dmin - 2 dmaj) - 1), and takes the step through the
+// sign mask rather than a branch: the minor steps of a short line follow no pattern a branch
+// predictor could learn, and compilers turn a plain condition here back into a jump.
+template <typename T>
+inline void SolidInsideLine(T* p, std::ptrdiff_t majStep, std::ptrdiff_t minStep, int64_t dmaj,
+                            int64_t dmin, T c) {
+  const int64_t twoMaj = 2 * dmaj, twoMin = 2 * dmin;
+  const int64_t kEnd = dmin - (twoMin >= dmaj ? 1 : 0);
+  // Offsets from p rather than pointers: the backward walk ends one step before the start,
+  // which may lie outside the surface.
+  std::ptrdiff_t a = 0;
+  int64_t ea = dmaj - twoMin;
+  std::ptrdiff_t b =
+      static_cast<std::ptrdiff_t>(dmaj - 1) * majStep + static_cast<std::ptrdiff_t>(kEnd) * minStep;
+  int64_t eb = dmaj * (twoMin - 1 - 2 * kEnd) - (2 * twoMin - twoMaj) - 1;
+  for (int64_t m = (dmaj + 1) / 2; m > 0; --m) {
+    p[a] = c;
+    p[b] = c;
+    const int64_t ma = ea >> 63, mb = eb >> 63;  // all ones where the minor axis steps
+    a += majStep + (static_cast<std::ptrdiff_t>(ma) & minStep);
+    b -= majStep + (static_cast<std::ptrdiff_t>(mb) & minStep);
+    // Subtracting first keeps the masked add alone on the path from one term to the next.
+    ea -= twoMin;
+    eb -= twoMin;
+    ea += ma & twoMaj;
+    eb += mb & twoMaj;
+  }
+}
+
+}  // namespace detail
+
+// The common line, defined here so that callers that know their pen is solid and thin can
+// inline it: both end points on s (the caller has checked, and s has pixels), walked from
+// (x1, y1) up to the end pixel, which is left out as in Line. The same pixels as Line draws
+// with a solid thin pen.
+template <typename T>
+inline void SolidLineOnSurface(const Surface<T>& s, int x1, int y1, int x2, int y2, T c) {
+  // Directions and axes are picked with masks: they are as random as the lines, and a
+  // mispredicted branch would cost more than a short line's whole walk.
+  const int64_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const int64_t xMajor = -int64_t{dx >= dy};  // all ones when x is the major axis
+  const int64_t dmaj = dy ^ ((dx ^ dy) & xMajor), dmin = dx + dy - dmaj;
+  if (dmaj == 0) return;
+  const int64_t left = -int64_t{x2 < x1}, up = -int64_t{y2 < y1};
+  const int64_t stepX = 1 | left, stepY = (int64_t{s.pitch} ^ up) - up;
+  const int64_t majStep = stepY ^ ((stepX ^ stepY) & xMajor), minStep = stepX + stepY - majStep;
+  detail::SolidInsideLine(
+      s.pixels + static_cast<std::ptrdiff_t>(y1) * s.pitch + static_cast<std::ptrdiff_t>(x1),
+      static_cast<std::ptrdiff_t>(majStep), static_cast<std::ptrdiff_t>(minStep), dmaj, dmin, c);
 }
 
 // One segment. dash may be null for a fresh pattern.

@@ -1,4 +1,7 @@
 // Colours and primitives through the library's API, checked on the pages.
+#include <algorithm>
+#include <random>
+
 #include "palette.h"
 #include "support/easel_test.h"
 
@@ -246,6 +249,59 @@ TEST_F(Draw, ExtremeCoordinatesWriteOnlyInsideThePage) {
   EXPECT_NE(PagePixel(0, 0, 0), 0u);
   EXPECT_NE(PagePixel(0, 599, 599), 0u);
   EXPECT_NE(PagePixel(0, 400, 300), 0u);
+}
+
+// A hidden 8-bit page is drawn inline by each primitive; the shown page (and any timed
+// primitive) goes through the general path under the lock. Both must give the same pixels for
+// every pen, including lines and pixels that leave the page or lie on its edges.
+TEST_F(Draw, HiddenAndShownPagesGetTheSamePixels) {
+  const int16_t maxX = EaselMaxX(), maxY = EaselMaxY();
+  std::mt19937 rng(15);
+  auto coord = [&](int16_t max) {
+    // Mostly on the page, often on its edges, sometimes just off or far off it.
+    const int16_t picks[] = {
+        -32768, -1, 0, 1, static_cast<int16_t>(max - 1), max, static_cast<int16_t>(max + 1), 32767};
+    return rng() % 4 == 0 ? picks[rng() % 8] : static_cast<int16_t>(rng() % (max + 1));
+  };
+  struct Pen {
+    int16_t style, thickness;
+    uint16_t pattern;
+  };
+  const Pen pens[] = {{0, 1, 0}, {0, 0, 0}, {0, 3, 0}, {2, 1, 0}, {5, 1, 0xF0F3}, {6, 1, 0}};
+  auto drawAll = [&](uint32_t seed, bool timed) {
+    rng.seed(seed);
+    Stats& stats = GetStats();
+    stats.enabled = timed;
+    for (const Pen& pen : pens) {
+      EaselSetLineStyle(pen.style, pen.pattern, pen.thickness);
+      for (int i = 0; i < 300; ++i) {
+        EaselSetColor(1 + rng() % 300);  // also past the palette's end
+        const int16_t x1 = coord(maxX), y1 = coord(maxY);
+        // Short lines around a point as the programs draw them, and long ones anywhere.
+        const bool shortLine = rng() % 2 == 0;
+        const auto near = [&](int16_t v) { return static_cast<int16_t>(v + rng() % 81 - 40); };
+        const int16_t x2 = shortLine ? near(x1) : coord(maxX);
+        const int16_t y2 = shortLine ? near(y1) : coord(maxY);
+        EaselLine(x1, y1, x2, y2);
+        EaselPixel(coord(maxX), coord(maxY), rng());
+        if (i % 10 == 0) EaselCircle(coord(maxX), coord(maxY), static_cast<uint16_t>(rng() % 40));
+      }
+    }
+    stats.enabled = false;
+  };
+  EaselSetShowPage(0);
+  EaselSetDrawPage(1);  // hidden: inline
+  drawAll(1, false);
+  EaselSetDrawPage(2);  // hidden but timed: out of line
+  drawAll(1, true);
+  EaselSetDrawPage(0);  // shown: under the lock
+  drawAll(1, false);
+  std::lock_guard lock(Lib().graphicsLock);
+  const auto& hidden = Lib().pages8[1];
+  EXPECT_GT(hidden.size() - static_cast<size_t>(std::count(hidden.begin(), hidden.end(), 0)),
+            100000u);
+  EXPECT_TRUE(Lib().pages8[1] == Lib().pages8[0]);
+  EXPECT_TRUE(Lib().pages8[2] == Lib().pages8[0]);
 }
 
 TEST(TrueColour, PixelsAreStoredAsRgbValues) {
