@@ -799,6 +799,10 @@ int16_t EaselCoord(double v) {
   if (std::isnan(v)) return INT16_MIN;
   if (v <= INT16_MIN) return INT16_MIN;
   if (v >= INT16_MAX) return INT16_MAX;
-  // The default rounding mode rounds halves to even.
-  return static_cast<int16_t>(std::nearbyint(v));
+  // Adding 1.5 * 2^52 leaves no bits below the units, so the sum is v rounded to a whole
+  // number as the rounding mode rounds (by default halves to even, as nearbyint would), and
+  // taking it away again is exact. Inline, where nearbyint is a call into the maths library:
+  // programs convert every point they draw.
+  constexpr double kWhole = 6755399441055744.0;
+  return static_cast<int16_t>((v + kWhole) - kWhole);
 }

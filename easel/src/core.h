@@ -50,7 +50,9 @@ struct Library {
   int width = 0, height = 0;              // page size
   std::vector<uint8_t> pages8[kPages];    // palette modes
   std::vector<uint32_t> pages32[kPages];  // true colour, 0x00BBGGRR
-  palette::Rgb colourTable[256];          // the palette as the pages display it
+  palette::Rgb colourTable[256];          // the palette as the pages display it; written
+                                          // under the lock, read by EaselRgb without it
+                                          // (see there)
   uint32_t screenLut[256] = {};           // colourTable as 0x00RRGGBB
 };
 

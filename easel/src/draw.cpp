@@ -19,7 +19,7 @@ uint32_t namedColours[256] = {};
 // EaselRgb's answers in palette modes: the nearest palette entry of each colour value asked
 // for recently, so that a program may call EaselRgb every time it needs a colour instead of
 // keeping a table of its own, with room for the tens of thousands of shades a field plot asks
-// for. Kept under graphicsLock and emptied whenever a palette is loaded.
+// for. Program thread only (EaselRgb and LoadPalette); emptied whenever a palette is loaded.
 palette::NearestCache<16> rgbCache;
 
 // The pens of the current line style (program thread): for circles and rectangles, and for
@@ -135,7 +135,15 @@ uint32_t EaselRgb(int16_t r, int16_t g, int16_t b) {
                          (static_cast<uint32_t>(static_cast<uint16_t>(b)) & 0xFFu) << 16;
   Library& lib = Lib();
   if (!lib.paletteMode || lib.paletteSize == 0) return value;
-  std::lock_guard lock(Lib().graphicsLock);
+  // No lock. Only a write can race with this read, and this thread makes every write to the
+  // colour table while a palette is loaded (paletteSize > 0): LoadPalette, on the program
+  // thread, under the lock so that other threads' reads stay whole. The window thread writes
+  // the table only in CreatePages, before it raises `open` (release); EaselOpen sets
+  // paletteSize to 0 before it starts that thread and waits for `open` (acquire) before it
+  // loads a palette, so those writes happen before every read here. Other readers (a PNG of
+  // the shown page taken on the window thread with Print Screen, the checksums, the OpenGL
+  // bitmap sync) hold the lock through PageView; reads do not race with reads. The cache is
+  // this thread's alone.
   return easel::rgbCache.Lookup(value, lib.colourTable, lib.paletteSize);
 }
 

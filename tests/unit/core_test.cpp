@@ -229,6 +229,9 @@ TEST_F(Pages, FlippingPagesWhileTheWindowThreadPresentsIsRaceFreeAndShowsWholeFr
     page = static_cast<int16_t>(1 - page);
     EaselSetShowPage(page);
     EaselClear();
+    // EaselRgb reads the colour table without the lock while the window thread presents.
+    const auto shade = static_cast<int16_t>(frame % 256);
+    EaselSetColor(EaselRgb(shade, static_cast<int16_t>(255 - shade), 128));
     const auto row = static_cast<int16_t>(frame % 500);
     for (int16_t i = 0; i < 20; ++i) EaselLine(0, row, 799, static_cast<int16_t>(row + i));
     EaselPixel(static_cast<int16_t>(frame % 800), 599, EaselColors[250]);
@@ -342,6 +345,11 @@ TEST(Coord, RoundsHalvesToEvenAndClampsToSixteenBits) {
       {-1.5, -2},
       {399.5, 400},
       {299.49, 299},
+      {0.49999999999999994, 0},
+      {-2.5, -2},
+      {32766.5, 32766},
+      {-32766.5, -32766},
+      {-32767.5, -32768},
       {32767.4, 32767},
       {40000.0, 32767},
       {-40000.0, -32768},
