@@ -250,10 +250,12 @@ void EaselLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (d.solidThinLine && s.pixels != nullptr && raster::OnSurface(s, x1, y1) &&
         raster::OnSurface(s, x2, y2)) [[likely]] {
       // The programs' line: Line's own common case, inline, and the end pixel stored as it is
-      // known to be on the page.
-      raster::SolidLineOnSurface(s, x1, y1, x2, y2, static_cast<T>(c));
+      // known to be on the page. The end pixel goes first (the walk leaves it out, so the
+      // order changes nothing), so that nothing else is live across the walk and its loop
+      // keeps every value in a register.
       if (d.lineSetsEnd)
         s.pixels[static_cast<std::ptrdiff_t>(y2) * s.pitch + x2] = static_cast<T>(c);
+      raster::SolidLineOnSurface(s, x1, y1, x2, y2, static_cast<T>(c));
       return;
     }
     raster::Line(s, x1, y1, x2, y2, d.linePen, static_cast<T>(c), nullptr);
