@@ -126,6 +126,8 @@
     if (page.ended || page.error) return;
     page.error = message;
     setEnabled(false);
+    buttons.screenshot.disabled = true;
+    keysHint.hidden = true;
     statusLine.textContent = "Not running.";
     showMessage(message, { actions: true });
     $("restart").textContent = "Try again";
