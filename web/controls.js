@@ -132,7 +132,8 @@
     showMessage(message, { actions: true });
     $("restart").textContent = "Try again";
   }
-  showMessage("Loading…", { loading: true });
+  // A replay runs headless and as fast as it can: no frames to show until it has ended.
+  showMessage(replay ? `Replaying <code>${escapeHtml(replay)}</code>…` : "Loading…", { loading: true });
 
   function setEnabled(on) {
     for (const b of [buttons.play, buttons.step, buttons.slower, buttons.faster]) b.disabled = !on;
