@@ -132,6 +132,31 @@ inline void SolidInsideLine(T* p, std::ptrdiff_t majStep, std::ptrdiff_t minStep
   }
 }
 
+// The same walk, for surfaces of fewer than 2^31 pixels and lines shorter than 2^28 pixels:
+// each walk keeps its error term and its pixel's index in one 64-bit word, E * 2^32 + index.
+// The index always lies in [0, 2^32) where it is read, so the word is negative exactly when E
+// is, the low 32 bits are the index, and one masked add steps both: fewer instructions per pixel
+// than two separate updates, where a short line's time goes.
+template <typename T>
+inline void SolidInsideLinePacked(T* pixels, int64_t start, int64_t majStep, int64_t minStep,
+                                  int64_t dmaj, int64_t dmin, T c) {
+  constexpr int64_t kHigh = int64_t{1} << 32;
+  const int64_t twoMaj = 2 * dmaj, twoMin = 2 * dmin;
+  const int64_t kEnd = dmin - (twoMin >= dmaj ? 1 : 0);
+  int64_t sa = (dmaj - twoMin) * kHigh + start;
+  int64_t sb = (dmaj * (twoMin - 1 - 2 * kEnd) - (2 * twoMin - twoMaj) - 1) * kHigh + start +
+               (dmaj - 1) * majStep + kEnd * minStep;
+  const int64_t stepA = majStep - twoMin * kHigh, minorA = minStep + twoMaj * kHigh;
+  const int64_t stepB = -majStep - twoMin * kHigh, minorB = twoMaj * kHigh - minStep;
+  for (int64_t m = (dmaj + 1) / 2; m > 0; --m) {
+    pixels[static_cast<uint32_t>(sa)] = c;
+    pixels[static_cast<uint32_t>(sb)] = c;
+    const int64_t ma = sa >> 63, mb = sb >> 63;  // all ones where the minor axis steps
+    sa += stepA + (ma & minorA);
+    sb += stepB + (mb & minorB);
+  }
+}
+
 }  // namespace detail
 
 // The common line, defined here so that callers that know their pen is solid and thin can
@@ -149,9 +174,13 @@ inline void SolidLineOnSurface(const Surface<T>& s, int x1, int y1, int x2, int 
   const int64_t left = -int64_t{x2 < x1}, up = -int64_t{y2 < y1};
   const int64_t stepX = 1 | left, stepY = (int64_t{s.pitch} ^ up) - up;
   const int64_t majStep = stepY ^ ((stepX ^ stepY) & xMajor), minStep = stepX + stepY - majStep;
-  detail::SolidInsideLine(
-      s.pixels + static_cast<std::ptrdiff_t>(y1) * s.pitch + static_cast<std::ptrdiff_t>(x1),
-      static_cast<std::ptrdiff_t>(majStep), static_cast<std::ptrdiff_t>(minStep), dmaj, dmin, c);
+  const int64_t start = int64_t{y1} * s.pitch + x1;
+  if (int64_t{s.height} * s.pitch < (int64_t{1} << 31) && dmaj < (int64_t{1} << 28)) {
+    detail::SolidInsideLinePacked(s.pixels, start, majStep, minStep, dmaj, dmin, c);
+    return;
+  }
+  detail::SolidInsideLine(s.pixels + start, static_cast<std::ptrdiff_t>(majStep),
+                          static_cast<std::ptrdiff_t>(minStep), dmaj, dmin, c);
 }
 
 // One segment. dash may be null for a fresh pattern.

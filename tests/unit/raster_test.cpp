@@ -442,6 +442,35 @@ TEST(ThinLine, SolidLinesOnTheSurfaceMatchTheWalkTrueColour) {
   SolidLinesMatchTheWalk<uint32_t>(6);
 }
 
+// Line takes the walk that packs its error term and pixel index into one word on every surface
+// a program can have; the plain walk is left for surfaces of 2^31 pixels and more, which no test
+// can allocate. Both are driven here directly, over every direction and length on a small canvas.
+TEST(ThinLine, PackedAndPlainSolidWalksMatchTheReference) {
+  const int w = 61, h = 47;
+  const uint8_t colour = 9;
+  std::mt19937_64 rng(15);
+  for (int iter = 0; iter < 3000; ++iter) {
+    const int x1 = static_cast<int>(rng() % w), y1 = static_cast<int>(rng() % h);
+    const int reach = iter % 2 ? w : 1 + static_cast<int>(rng() % 8);
+    const int x2 = std::clamp(x1 + static_cast<int>(rng() % (2 * reach + 1)) - reach, 0, w - 1);
+    const int y2 = std::clamp(y1 + static_cast<int>(rng() % (2 * reach + 1)) - reach, 0, h - 1);
+    const i64 dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    if (dx == 0 && dy == 0) continue;
+    Canvas8 want(w, h), packed(w, h), plain(w, h);
+    RefWalk(x1, y1, x2, y2, [&](i64, i64 x, i64 y) { Plotter(want, colour)(x, y); });
+    const i64 pitch = packed.s().pitch;
+    const i64 sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? pitch : -pitch;
+    const bool xMajor = dx >= dy;
+    const i64 majStep = xMajor ? sx : sy, minStep = xMajor ? sy : sx;
+    const i64 dmaj = std::max(dx, dy), dmin = std::min(dx, dy), start = y1 * pitch + x1;
+    detail::SolidInsideLinePacked(packed.s().pixels, start, majStep, minStep, dmaj, dmin, colour);
+    detail::SolidInsideLine(plain.s().pixels + start, majStep, minStep, dmaj, dmin, colour);
+    ASSERT_TRUE(SameSurface(packed, want)) << x1 << "," << y1 << " -> " << x2 << "," << y2;
+    ASSERT_TRUE(SameSurface(plain, want)) << x1 << "," << y1 << " -> " << x2 << "," << y2;
+    ASSERT_TRUE(packed.GuardIntact() && plain.GuardIntact());
+  }
+}
+
 TEST(ThinLine, DashPatternsAlongAStraightRun) {
   struct Case {
     Pen pen;
