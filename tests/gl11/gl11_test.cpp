@@ -195,22 +195,17 @@ std::set<Pixel> LinePixels(float x1, float y1, float x2, float y2) {
   for (const Batch& b : rec.batches) {
     EXPECT_EQ(b.prim, Prim::kRuns);
     for (size_t i = 0; i + 1 < b.vertices.size(); i += 2) {
-      const auto win = [](float v) { return (v + 1) * kSide / 2; };
-      const float ax = win(b.vertices[i].x), ay = win(b.vertices[i].y);
-      const float bx = win(b.vertices[i + 1].x), by = win(b.vertices[i + 1].y);
-      // A run starts a quarter into its first pixel and ends a quarter into the one after.
-      if (ay == by) {
-        const int row = static_cast<int>(std::floor(ay)), from = static_cast<int>(std::floor(ax));
-        for (int x = from; x < static_cast<int>(std::floor(bx)); ++x) pixels.insert({x, row});
-      } else {
-        const int column = static_cast<int>(std::floor(ax));
-        const int lo = static_cast<int>(std::floor(std::min(ay, by)));
-        const int hi = static_cast<int>(std::floor(std::max(ay, by)));
-        // Runs go up or down the surface; either way the pixel at the far end is not drawn.
-        for (int y = lo; y <= hi; ++y) {
-          const bool farEnd = ay < by ? y == hi : y == lo;
-          if (!farEnd) pixels.insert({column, y});
-        }
+      const auto win = [](float v) { return (static_cast<double>(v) + 1) * kSide / 2; };
+      const double ax = win(b.vertices[i].x), ay = win(b.vertices[i].y);
+      const double bx = win(b.vertices[i + 1].x), by = win(b.vertices[i + 1].y);
+      // A run starts a fifth of a step before its first pixel's centre and ends a fifth of a
+      // step before the centre of the pixel after its last, in whole steps.
+      const double count = std::round(std::max(std::fabs(bx - ax), std::fabs(by - ay)));
+      const double sx = (bx - ax) / count, sy = (by - ay) / count;
+      EXPECT_NEAR(std::max(std::fabs(sx), std::fabs(sy)), 1, 1e-4);
+      for (int k = 0; k < static_cast<int>(count); ++k) {
+        pixels.insert({static_cast<int>(std::floor(ax + (k + 0.2) * sx)),
+                       static_cast<int>(std::floor(ay + (k + 0.2) * sy))});
       }
     }
   }

@@ -544,22 +544,27 @@ void Context::EmitLine(const Vertex& a, const Vertex& b) {
   Emit(Prim::kRuns);
   const int64_t du = u1 - u0, dw = w1 - w0;
   const int64_t den = (du > 0 ? du : -du) * kOne;
-  // Pixels next to each other in the same row (column) go out as one run.
-  int64_t runStart = 0, runRow = -1;
-  const auto emitRun = [&](int64_t from, int64_t to) {  // pixels from..to along u, row runRow
-    if (runRow < 0) return;
-    // From a quarter pixel into the first pixel to a quarter pixel into the one after the
-    // last: every line rule draws exactly the pixels between.
-    const float ua = static_cast<float>(from) + 0.25f, ub = static_cast<float>(to) + 1.25f;
-    const float cw = static_cast<float>(runRow) + 0.5f;
+  // Pixels in a straight step from one to the next (along a row or column, or diagonally) go
+  // out as one run. A run is off the surface when runFrom's row is -1.
+  int64_t runFrom = 0, runFromRow = -1, runStep = 0, runLast = -1, runLastRow = -1;
+  const auto emitRun = [&]() {
+    if (runFromRow < 0) return;
+    // From a fifth of a step before the first pixel's centre to a fifth of a step before the
+    // centre of the pixel after the last: inside those two pixels' diamonds, so every line
+    // rule draws exactly the pixels between.
+    const float step = static_cast<float>(runStep);
+    const float ua = static_cast<float>(runFrom) + 0.3f;
+    const float wa = static_cast<float>(runFromRow) + 0.5f - 0.2f * step;
+    const float count = static_cast<float>(runLast - runFrom + 1);
+    const float ub = ua + count, wb = wa + count * step;
     uint8_t ca[4], cb[4];
     const float za = shade(ua, ca), zb = shade(ub, cb);
     if (xMajor) {
-      batch_.push_back(FromWindow(ua, flip - cw, za, ca));
-      batch_.push_back(FromWindow(ub, flip - cw, zb, cb));
+      batch_.push_back(FromWindow(ua, flip - wa, za, ca));
+      batch_.push_back(FromWindow(ub, flip - wb, zb, cb));
     } else {
-      batch_.push_back(FromWindow(cw, flip - ua, za, ca));
-      batch_.push_back(FromWindow(cw, flip - ub, zb, cb));
+      batch_.push_back(FromWindow(wa, flip - ua, za, ca));
+      batch_.push_back(FromWindow(wb, flip - ub, zb, cb));
     }
   };
   for (int64_t n = first; n <= last; ++n) {
@@ -569,13 +574,21 @@ void Context::EmitLine(const Vertex& a, const Vertex& b) {
     if (du < 0) num = -num;
     int64_t m = ceilDiv(num, den);
     if (m < 0 || m >= across) m = -1;
-    if (m != runRow) {
-      emitRun(runStart, n - 1);
-      runStart = n;
-      runRow = m;
+    const bool continues =
+        runFromRow >= 0 && m >= 0 && runLast == n - 1 &&
+        (runLast == runFrom ? std::abs(m - runLastRow) <= 1 : m - runLastRow == runStep);
+    if (continues) {
+      if (runLast == runFrom) runStep = m - runLastRow;
+    } else {
+      emitRun();
+      runFrom = n;
+      runFromRow = m;
+      runStep = 0;
     }
+    runLast = n;
+    runLastRow = m;
   }
-  emitRun(runStart, last);
+  emitRun();
 }
 
 void Context::EmitTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {

@@ -14,7 +14,7 @@
 // WebGL implementations may draw no line wider than one pixel, and they choose other pixels for
 // thin lines than the desktop's OpenGL does. A one-pixel line becomes the exact pixels OpenGL's
 // diamond-exit rule picks (ends snapped to 1/256 pixel as the desktop's rasteriser snaps them),
-// handed over as runs along a row or column that any rasteriser draws alike; a wider line
+// handed over as runs along a row, column or diagonal that any rasteriser draws alike; a wider line
 // becomes OpenGL's aliased wide line, a parallelogram the width across its major axis.
 //
 // Perspective, LookAt, Ortho2D and Sphere are the GLU functions the programs call, computed
@@ -45,9 +45,10 @@ struct Vertex {
   uint8_t rgba[4];
 };
 
-// kPoints: the program's points, at the point size of their batch; kRuns: lines along a row
-// or a column of pixels, from a quarter into their first pixel to a quarter into the one after
-// their last (the pixels of one-pixel lines), drawn one pixel wide.
+// kPoints: the program's points, at the point size of their batch; kRuns: lines through the
+// centres of pixels in a straight step (along a row, a column or a diagonal), from a fifth of
+// a step before the first centre to a fifth of a step before the centre after the last (the
+// pixels of one-pixel lines), drawn one pixel wide.
 enum class Prim : uint8_t { kPoints, kRuns, kTriangles };
 
 // The state a batch is drawn with; a change of any of it ends the batch.
