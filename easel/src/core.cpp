@@ -420,6 +420,12 @@ void EndProgram(int status) {
   if (!Exiting() && !End().displayLost.load(std::memory_order_acquire)) {
     // The window first, so that exit handlers of the program's own find it closed.
     if (Lib().open.load(std::memory_order_relaxed)) EaselClose();
+#ifdef __EMSCRIPTEN__
+    // In a browser exit runs the exit handlers on the page's thread, which would wait forever
+    // for a lock this thread holds (a read may end the program from inside an operation):
+    // they run here, and find nothing left to do there.
+    AtExit();
+#endif
     std::exit(status);
   }
   // Already ending: the hooks still to run run here.

@@ -15,7 +15,9 @@
 // own bitmaps are dropped and rendered again as needed).
 #include "text_fonts.h"
 
+#if EASEL_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "cp1252.h"
+#include "text_faces.h"
 
 namespace easel::text {
 
@@ -95,6 +98,7 @@ Fonts& F() {
   return fonts;
 }
 
+#if EASEL_HAVE_FONTCONFIG
 // Loaded once per process: reading the configuration and font caches is the costly part of
 // fontconfig (10-20 ms), and the installed fonts do not change under a running program. It is
 // destroyed at exit, so leak checkers see fontconfig's offset-encoded pointers freed.
@@ -120,20 +124,6 @@ FcConfig* Config() {
 
 const FcChar8* Fc(const char* s) {
   return reinterpret_cast<const FcChar8*>(s);
-}
-
-// Family names compare as fontconfig compares them: ignoring case and blanks.
-bool SameFamily(const char* a, const char* b) {
-  for (;;) {
-    while (*a == ' ') ++a;
-    while (*b == ' ') ++b;
-    const char ca = static_cast<char>(std::tolower(static_cast<unsigned char>(*a)));
-    const char cb = static_cast<char>(std::tolower(static_cast<unsigned char>(*b)));
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-    ++a;
-    ++b;
-  }
 }
 
 // The face fontconfig picks for a family, weight and slant, when it really is that family
@@ -180,6 +170,26 @@ bool MatchFace(const char* family, int weight, bool italic, Match* out) {
   FcPatternDestroy(found);
   return ok;
 }
+#else
+}  // namespace
+
+void ReleaseConfig() {}
+
+namespace {
+
+// Without fontconfig (the browser) the faces come from the packaged table, in EASEL_FONT_DIR.
+bool MatchFace(const char* family, int weight, bool italic, Match* out) {
+  const PackagedFace* face = ChoosePackagedFace(family, std::min(weight, 1000), italic);
+  if (!face) return false;
+  std::string file = std::string(EASEL_FONT_DIR) + "/" + face->file;
+  if (access(file.c_str(), R_OK) != 0) return false;
+  out->file = std::move(file);
+  out->index = 0;
+  out->weight = face->weight;
+  out->italic = face->italic;
+  return true;
+}
+#endif
 
 // MatchFace through a cache: a style rebuilt after eviction asks fontconfig nothing.
 bool MatchCached(const char* family, int weight, bool italic, Match* out) {

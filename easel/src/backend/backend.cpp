@@ -16,6 +16,9 @@ const Backend* const kBackends[] = {
 #if EASEL_HAVE_SDL2
     &kSdl2Backend,
 #endif
+#if EASEL_HAVE_WEB
+    &kWebBackend,
+#endif
     &kHeadlessBackend,
 };
 

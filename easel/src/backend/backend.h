@@ -120,6 +120,9 @@ extern const Backend kHeadlessBackend;
 #if EASEL_HAVE_SDL2
 extern const Backend kSdl2Backend;
 #endif
+#if EASEL_HAVE_WEB
+extern const Backend kWebBackend;
+#endif
 
 }  // namespace easel
 
