@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,13 +80,15 @@ TEST(WebKeys, KeysThatTypeControlCharacters) {
 // library installs, in every weight and slant a style can ask for, must get the face file
 // fontconfig gives on the desktop, or the pages would differ.
 TEST(WebFonts, PackagedFacesAreTheOnesFontconfigChooses) {
-  int compared = 0;
+  int compared = 0, slot = 0;
   for (const char* family : {"Courier New", "MS Sans Serif", "Times New Roman", "Arial"}) {
+    ++slot;  // styles are cached by slot: one per family
     std::string face;
     ASSERT_TRUE(text::ResolveFamily(family, &face)) << family;
     for (int weightStep = -1; weightStep <= 2; ++weightStep) {
       for (bool italic : {false, true}) {
         text::StyleKey key;
+        key.slot = slot;
         key.weightStep = weightStep;
         key.italic = italic;
         key.height = 16;
