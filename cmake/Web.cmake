@@ -100,8 +100,9 @@ add_custom_command(OUTPUT ${EASEL_SITE_DIR}/shared/fonts.pack
                    DEPENDS ${web_source}/web/pack-fonts.py ${face_files}
                    COMMENT "Packing the fonts for the web")
 
-# The site: the website's tools/make-site.py when it is there, else bare pages.
-set(site_outputs ${EASEL_SITE_DIR}/shared/runtime.js)
+# The site: tools/make-site.py writes the pages when it is there (after the shared files: the
+# service worker's list is made from what shared/ holds), else bare pages are written here.
+set(site_outputs ${EASEL_SITE_DIR}/shared/runtime.js ${EASEL_SITE_DIR}/shared/fonts.pack)
 add_custom_command(OUTPUT ${EASEL_SITE_DIR}/shared/runtime.js
                    COMMAND ${CMAKE_COMMAND} -E copy ${web_source}/web/runtime.js
                            ${EASEL_SITE_DIR}/shared/runtime.js
@@ -113,6 +114,7 @@ if(EXISTS ${web_source}/tools/make-site.py)
                             --out ${EASEL_SITE_DIR}
                     WORKING_DIRECTORY ${web_source}
                     DEPENDS ${site_inputs} ${web_source}/programs/programs.json
+                            ${web_source}/tools/make-site.py ${site_outputs}
                     COMMENT "Writing the site's pages")
 else()
   set(links "")
@@ -125,7 +127,7 @@ else()
        "<!doctype html>\n<meta charset=\"utf-8\">\n<title>easel demos</title>\n<ul>\n${links}</ul>\n")
   add_custom_target(web_pages ALL)
 endif()
-add_custom_target(web_site ALL DEPENDS ${EASEL_SITE_DIR}/shared/fonts.pack ${site_outputs})
+add_custom_target(web_site ALL DEPENDS ${site_outputs})
 add_dependencies(web_site web_pages ${EASEL_WEB_PAGES})
 
 if(EASEL_BUILD_TESTS)
