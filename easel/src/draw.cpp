@@ -237,31 +237,42 @@ void EaselPixel(int16_t x, int16_t y, uint32_t colour) {
   });
 }
 
+namespace easel {
+namespace {
+
+// Every line but the programs' common one (below): any pen, any page, clipped or timed.
+[[gnu::noinline]] void GeneralLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t c) {
+  OnDrawPage([x1, y1, x2, y2, c](const auto& s) {
+    using T = std::remove_pointer_t<decltype(s.pixels)>;
+    const DrawState& d = Drawing();
+    raster::Line(s, x1, y1, x2, y2, d.linePen, static_cast<T>(c), nullptr);
+    // A thin pen stops before the end pixel; the line still covers both end points.
+    if (d.lineSetsEnd) raster::Pixel(s, x2, y2, static_cast<T>(c));
+  });
+}
+
+}  // namespace
+}  // namespace easel
+
 void EaselLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (!easel::Begin()) return;
   DrawState& ds = easel::Drawing();
   const uint32_t c = ds.pixel;
   ds.cpX = x2;
   ds.cpY = y2;
-  easel::OnDrawPage([x1, y1, x2, y2, c](const auto& s) {
-    using T = std::remove_pointer_t<decltype(s.pixels)>;
-    namespace raster = easel::raster;
-    const DrawState& d = easel::Drawing();
-    if (d.solidThinLine && s.pixels != nullptr && raster::OnSurface(s, x1, y1) &&
-        raster::OnSurface(s, x2, y2)) [[likely]] {
-      // The programs' line: Line's own common case, inline, and the end pixel stored as it is
-      // known to be on the page. The end pixel goes first (the walk leaves it out, so the
-      // order changes nothing), so that nothing else is live across the walk and its loop
-      // keeps every value in a register.
-      if (d.lineSetsEnd)
-        s.pixels[static_cast<std::ptrdiff_t>(y2) * s.pitch + x2] = static_cast<T>(c);
-      raster::SolidLineOnSurface(s, x1, y1, x2, y2, static_cast<T>(c));
-      return;
-    }
-    raster::Line(s, x1, y1, x2, y2, d.linePen, static_cast<T>(c), nullptr);
-    // A thin pen stops before the end pixel; the line still covers both end points.
-    if (d.lineSetsEnd) raster::Pixel(s, x2, y2, static_cast<T>(c));
-  });
+  const easel::DrawTarget& t = ds.target;
+  const easel::raster::Surface8 s{static_cast<uint8_t*>(t.pixels), t.width, t.height, t.width};
+  if (easel::DrawsInline(t) && ds.solidThinLine && easel::raster::OnSurface(s, x1, y1) &&
+      easel::raster::OnSurface(s, x2, y2)) [[likely]] {
+    // The programs' line, inline: Line's own common case, and the end pixel stored as it is
+    // known to be on the page. The end pixel goes first (the walk leaves it out, so the order
+    // changes nothing), so that nothing else is live across the walk and its loop keeps every
+    // value in a register.
+    if (ds.lineSetsEnd) s.pixels[y2 * s.pitch + x2] = static_cast<uint8_t>(c);
+    easel::raster::SolidLineOnSurface(s, x1, y1, x2, y2, static_cast<uint8_t>(c));
+    return;
+  }
+  easel::GeneralLine(x1, y1, x2, y2, c);
 }
 
 void EaselCircle(int16_t x, int16_t y, uint16_t r) {
