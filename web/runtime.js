@@ -31,6 +31,8 @@
 //   state()      { paused, speed, frames, fps }: speed is the index 0..4 of 1/4x, 1/2x, 1x,
 //                2x, 4x; frames the program's frames so far; fps the pace asked (0: unpaced)
 //   close()      the window's close request (what closing the tab sends)
+//   file(path)   a file the program wrote in its file system (a tape it recorded with
+//                EASEL_RECORD, pictures of EASEL_CAPTURE_PNG, ...) as a Uint8Array, or null
 (function () {
   "use strict";
   const sharedBase = document.currentScript
@@ -180,6 +182,13 @@
     easel.close = function () {
       if (running) Module._easel_web_close();
     };
+    easel.file = function (path) {
+      try {
+        return Module.FS.readFile(path);
+      } catch (e) {
+        return null;
+      }
+    };
 
     // ---- Input from the canvas ----
     canvas.style.touchAction = "none";
@@ -266,6 +275,9 @@
             .then(([fontBytes, tapeBytes]) => {
               unpackFonts(Module.FS, fontBytes);
               Module.FS.mkdirTree("/easel");
+              for (const dir of [env.EASEL_CAPTURE_PNG, env.EASEL_SCREENSHOT_DIR]) {
+                if (dir) Module.FS.mkdirTree(String(dir));
+              }
               if (tapeBytes) Module.FS.writeFile(env.EASEL_REPLAY, new Uint8Array(tapeBytes));
               for (const [k, v] of Object.entries(env)) Module.ENV[k] = String(v);
               Module.removeRunDependency("easel-files");
