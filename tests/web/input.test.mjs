@@ -1,5 +1,5 @@
 // Real browser input reaches a program as the desktop's does: Chromium's key, mouse and
-// wheel events on the canvas, through web/runtime.js and the web backend, become the key
+// touch events on the canvas, through web/runtime.js and the web backend, become the key
 // codes, held keys and mouse state the input probe (tests/e2e/input_probe.cpp) prints. The
 // canvas is shown twice its size, so the mouse is also checked to land on page pixels.
 import { test } from "node:test";
@@ -19,7 +19,7 @@ const KEY_CASES = [
 
 test("keys, held keys, the mouse and the close request reach the program", async () => {
   const server = await serve(siteDir, { extra: { "/input_probe/": path.join(testPages, "input_probe") } });
-  const browser = await launch();
+  const browser = await launch({ options: { hasTouch: true } });
   const page = await browser.newPage();
   const log = collectConsole(page);
   try {
@@ -84,6 +84,16 @@ test("keys, held keys, the mouse and the close request reach the program", async
     await page.mouse.move(300, 180);
     await next((ls) => ls.includes("mouse 8 150 90"), "shift move");
     await page.keyboard.up("Shift");
+
+    // A finger acts as the left button.
+    const cdp = await browser.context.newCDPSession(page);
+    const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+    await touch("touchStart", [{ x: 400, y: 300 }]);
+    await next((ls) => ls.includes("mouse 1 200 150"), "touch");
+    await touch("touchMove", [{ x: 420, y: 310 }]);
+    await next((ls) => ls.includes("mouse 1 210 155"), "touch moved");
+    await touch("touchEnd", []);
+    await next((ls) => ls.includes("mouse 0 210 155"), "touch lifted");
 
     // Closing the tab sends the close request: 0, 107, on which the probe ends.
     await page.evaluate(() => window.easel.close());

@@ -96,13 +96,15 @@ export const CHROMIUM_ARGS = [
   "--disable-sync",
 ];
 
-// Chromium, headless, with a fresh profile removed again at close.
-export async function launch({ args = [] } = {}) {
+// Chromium, headless, with a fresh profile removed again at close. options: more of
+// playwright's context options (hasTouch, viewport, ...).
+export async function launch({ args = [], options = {} } = {}) {
   const profile = await mkdtemp(path.join(tmpdir(), "easel-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.EASEL_CHROMIUM || "/usr/bin/chromium",
     headless: true,
     args: [...CHROMIUM_ARGS, ...args],
+    ...options,
   });
   return {
     context,
