@@ -86,3 +86,18 @@ test("a tape recorded on a live page replays with the recorded checksums", async
     await replay.close();
   }
 });
+
+// A tape of another program ends the replay with status 3 and says why; the page must stay
+// responsive (the program ends from inside an operation, holding a lock of its own).
+test("another program's tape ends the replay with status 3 and the reason", async () => {
+  const page = await run("attractor", {}, "/tapes/blackhole.tape");
+  try {
+    const result = await waitDone(page, 60000);
+    assert.equal(result.exitStatus, 3);
+    assert.ok(result.errors.some((l) => l.includes("recorded from blackhole, not from attractor")),
+      result.errors.join("\n"));
+    assert.equal(await page.evaluate(() => 6 * 7), 42);
+  } finally {
+    await page.close();
+  }
+});
