@@ -109,6 +109,15 @@
       env.EASEL_REPLAY = "/easel/replay.tape";
       if (!env.EASEL_CHECKSUMS) env.EASEL_CHECKSUMS = CHECKSUMS;
     }
+    if (!window.crossOriginIsolated) {
+      // Without the two headers there is no shared memory, and a program's threads cannot run.
+      const e = new Error("the page is not cross-origin isolated: its server must send " +
+        "Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp");
+      easel.error = e.message;
+      easel.exitStatus = -1;
+      easel.done = true;
+      return Promise.reject(e);
+    }
     const fonts = fetchBytes(sharedBase + "fonts.pack", "the fonts");
     const tape = replay ? fetchBytes(replay, "the tape") : Promise.resolve(null);
     // A rejection seen only later must not be reported as unhandled in between.
