@@ -88,8 +88,11 @@ if ${web_wanted}; then
     }
     echo "${version}" > "${stamp}"
   done
+  # Built here once, as root, into the shared cache; the web preset's configure finds them
+  # there (and would build them itself when run by a user who may write there).
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  NODE_PATH=/usr/share/nodejs "${here}/tools/web-deps.sh" > /dev/null
   # playwright-core, at the version package-lock.json pins, drives /usr/bin/chromium in the
   # browser tests (it downloads no browser of its own).
-  here=$(cd "$(dirname "$0")/.." && pwd)
   (cd "${here}" && npm ci --no-audit --no-fund --loglevel=error > /dev/null)
 fi
