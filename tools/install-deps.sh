@@ -21,8 +21,9 @@ suite=(clang clang-format git libx11-dev dpkg-dev file libgtest-dev libgmock-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick python3 python3-xlib python3-pytest weston)
 package=(lintian)
 # The web build: Debian's Emscripten (node comes with it), Chromium for the browser tests and
-# dpkg-dev for apt-get source; npm (below) for the pinned playwright-core that drives Chromium.
-web=(emscripten chromium dpkg-dev)
+# dpkg-dev for apt-get source, python3 for the site tools; npm (below) for the pinned
+# playwright-core that drives Chromium.
+web=(emscripten chromium dpkg-dev python3)
 
 case "${1:-}" in
   --demos) wanted=("${demos[@]}") ;;
