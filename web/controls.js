@@ -285,18 +285,16 @@
 
   // ---- Offline: the service worker keeps what this page loaded ------------------------------
 
-  let worker = null;
-  if ("serviceWorker" in navigator && !replay) {
-    worker = navigator.serviceWorker.register("../sw.js").then(() => navigator.serviceWorker.ready,
-      () => null);
+  // The worker is registered once the first frame is shown, so that its own downloads (the
+  // shared files it keeps) never delay the start. By then every file the demo needs has been
+  // fetched; the worker is handed their names and keeps them too.
+  function keepForOffline() {
+    if (!("serviceWorker" in navigator) || replay) return;
     navigator.serviceWorker.addEventListener("message", (e) => {
       if (e.data && e.data.kept) page.offlineReady = true;
     });
-  }
-  // Once the first frame is shown every file the demo needs has been fetched; the ones fetched
-  // before the worker took charge are handed to it by name.
-  function keepForOffline() {
-    if (!worker) return;
+    const worker = navigator.serviceWorker.register("../sw.js")
+      .then(() => navigator.serviceWorker.ready, () => null);
     const base = config.name;
     const urls = [location.origin + location.pathname, `${base}.js`, `${base}.wasm`, `${base}.worker.js`,
       ...performance.getEntriesByType("resource").map((r) => r.name)];
