@@ -1,9 +1,9 @@
 // The core's state, split by owner:
 //  - Library (core.cpp): the window, its thread and the pages. Fields both threads read without
-//    a lock are atomics; the pages, the colour table and the presentation table are guarded by
-//    graphicsLock; the rest is the program thread's, fixed while a window thread runs.
-//  - DrawState (draw.cpp): the drawing state of Parts 1.2 and 1.3: colours, styles, brushes and
-//    the current position. Program thread only.
+//    a lock are atomics; the pages and tables are written under graphicsLock (EaselRgb reads the
+//    colour table without it: see there); the rest is the program thread's, fixed while a window
+//    thread runs.
+//  - DrawState (draw.cpp): colours, styles, brushes and the current position. Program thread only.
 //  - The input modules keep their own (input.cpp, keyboard.cpp, mouse.cpp).
 // Every context is created on first use and never destroyed, so the exit handler can still use
 // it after the destructors of other statics have run.
