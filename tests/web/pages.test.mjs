@@ -191,6 +191,17 @@ describe("the controls beside the picture", { skip: !built("magfield_b") && "mag
     }
   });
 
+  test("full screen shows the picture alone in whole pixels, and the corner button leaves it", async () => {
+    const { page } = await open(url(), { viewport: { width: 1700, height: 1300 } });
+    await firstFrame(page);
+    await page.click("#fullscreen");
+    await page.waitForFunction(() => document.fullscreenElement?.id === "stage");
+    await page.waitForFunction(() => window.easelPage.scale === 2);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+    await page.click("#leave-fullscreen");
+    await page.waitForFunction(() => !document.fullscreenElement);
+  });
+
   test("paced at 60 frames a second unless asked for as fast as possible", async () => {
     for (const [query, fps, checked] of [["", "60", "display"], ["?pace=fast", undefined, "fast"]]) {
       // Records what the page hands the runtime.
