@@ -38,14 +38,22 @@ add_link_options(-pthread)
 set(EASEL_WEB_GL OFF)
 if(EXISTS ${web_source}/easel/src/backend/web/web_gl.cpp)
   set(EASEL_WEB_GL ON)
-else()
-  # The OpenGL programs' libraries, named by the manifest, are not built without the subset.
-  add_library(OpenGL::GL INTERFACE IMPORTED)
-  add_library(OpenGL::GLU INTERFACE IMPORTED)
 endif()
+# The OpenGL programs link OpenGL::GL and OpenGL::GLU (the manifest's names). In the browser the
+# gl* and glu* functions they call are the library's own OpenGL 1.1 subset over WebGL 2
+# (easel/src/backend/web/gl11), declared by Emscripten's GL/gl.h and GL/glu.h.
+add_library(OpenGL::GL INTERFACE IMPORTED)
+add_library(OpenGL::GLU INTERFACE IMPORTED)
 
 add_subdirectory(easel)
-if(NOT EASEL_WEB_GL)
+if(EASEL_WEB_GL)
+  # OpenGL through WebGL 2 on a worker's OffscreenCanvas; no legacy GL emulation.
+  set(web_gl ${web_source}/easel/src/backend/web)
+  target_sources(easel PRIVATE ${web_gl}/web_gl.cpp ${web_gl}/gl11/context.cpp
+                               ${web_gl}/gl11/glu.cpp ${web_gl}/gl11/webgl.cpp)
+  target_compile_definitions(easel PRIVATE EASEL_HAVE_WEB_GL=1)
+  target_link_options(easel INTERFACE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+else()
   # Without the web OpenGL subset the library's OpenGL mode is never entered (the backend has
   # no contexts: EaselGLSelect answers -9), but gl.cpp still names its desktop calls.
   target_link_options(easel INTERFACE -sERROR_ON_UNDEFINED_SYMBOLS=0 -Wno-undefined)
