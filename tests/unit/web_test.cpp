@@ -111,6 +111,9 @@ TEST(WebFonts, PackagedFacesAreTheOnesFontconfigChooses) {
   }
   EXPECT_GE(compared, 24);  // the Liberation families at least, in every weight and slant
   text::ReleaseFonts();
+  // No window was opened, so the text feature's exit hook never runs: free fontconfig's
+  // configuration here, or the leak checker reports it (its pointers are offset-encoded).
+  text::ReleaseConfig();
 }
 
 }  // namespace
