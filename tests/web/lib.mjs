@@ -18,7 +18,9 @@ import { createRequire } from "node:module";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, "..", "..");
-export const siteDir = process.env.EASEL_SITE_DIR || path.join(sourceDir, "build", "web", "site");
+export const siteDir = path.resolve(
+  process.env.EASEL_SITE_DIR || path.join(sourceDir, "build", "web", "site"),
+);
 
 const require = createRequire(path.join(sourceDir, "package.json"));
 const { chromium } = require("playwright-core");
