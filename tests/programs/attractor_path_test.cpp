@@ -169,6 +169,12 @@ TEST_F(AttractorPath, StartDrawsScatteredWallsThenParticlesFromTheTickSeed) {
 }
 
 TEST_F(AttractorPath, TheFirstFrameDrawsEverythingAndShowsItOneFrameLater) {
+  // The scattered walls lie where the clock-seeded generator put them, and a red ring drawn
+  // over the attractor would hide the pixels checked below: move those near it 150 px left.
+  for (int i = 0; i < model.wallCount; ++i) {
+    Bump& w = model.walls[i];
+    if (std::hypot(w.x - 400, w.y - 300) < 60) w.x -= 150;
+  }
   ASSERT_TRUE(attractor_path::Frame());  // draws page 0, shows page 1 (blank)
   easel::headless::Sync();
   for (int x = 0; x < 800; x += 7) ASSERT_EQ(easel::headless::ScreenPixel(x, 300), 0u);
