@@ -249,4 +249,23 @@ int16_t AsyncState(int vk) {
                                                              : int16_t{0};
 }
 
+int ControlChar(int vk, int mods) {
+  const bool ctrl = (mods & kModCtrl) != 0;
+  switch (vk) {
+    case EaselVkEscape:
+      return 27;
+    case EaselVkReturn:
+      return ctrl ? 10 : 13;
+    case EaselVkBack:
+      return ctrl ? 127 : 8;
+    case EaselVkTab:
+      return 9;
+    default:
+      break;
+  }
+  // Ctrl+Alt is AltGr on many layouts and types nothing with a plain letter.
+  if (ctrl && (mods & kModAlt) == 0 && vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
+  return -1;
+}
+
 }  // namespace easel::keyboard

@@ -19,6 +19,10 @@ struct Codes {
 // Pure: what a key (virtual-key code) pressed with the given modifier bits (kModShift,
 // kModCtrl, kModAlt) puts in the queue. Keys outside the table put nothing.
 Codes Translate(int vk, int mods);
+// Pure: the control character a key types (Escape 27, Enter 13 or with Ctrl 10, Backspace 8 or
+// with Ctrl 127, Tab 9, Ctrl+letter 1..26), or -1. Window systems and browsers report these as
+// keys, not as text, so each backend sends the character itself.
+int ControlChar(int vk, int mods);
 
 // Window created: empty queue (both indices 1), no key held.
 void Reset();

@@ -67,6 +67,21 @@ TEST(KeyTable, TranslatesKeysWithTheirModifiers) {
   for (const auto& c : cases) EXPECT_EQ(Codes(c.vk, c.mods), c.codes) << c.name;
 }
 
+TEST(KeyTable, KeysThatTypeControlCharacters) {
+  const struct {
+    int vk, mods, expected;
+  } cases[] = {
+      {EaselVkEscape, 0, 27}, {EaselVkReturn, 0, 13},       {EaselVkReturn, kModCtrl, 10},
+      {EaselVkBack, 0, 8},    {EaselVkBack, kModCtrl, 127}, {EaselVkTab, kModShift, 9},
+      {'A', kModCtrl, 1},     {'Z', kModCtrl, 26},          {'A', kModCtrl | kModAlt, -1},
+      {'A', 0, -1},           {EaselVkSpace, 0, -1},        {EaselVkF1, kModCtrl, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keyboard::ControlChar(c.vk, c.mods), c.expected)
+        << "vk " << c.vk << " mods " << c.mods;
+  }
+}
+
 class Keys : public test::Window {
  protected:
   static void Send(MsgKind kind, int vk, int code, int mods) {

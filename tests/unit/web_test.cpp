@@ -62,20 +62,6 @@ TEST(WebKeys, CodePointsBecomeWindows1252OrNothing) {
   }
 }
 
-TEST(WebKeys, KeysThatTypeControlCharacters) {
-  const struct {
-    int vk, mods, expected;
-  } cases[] = {
-      {EaselVkEscape, 0, 27}, {EaselVkReturn, 0, 13},       {EaselVkReturn, kModCtrl, 10},
-      {EaselVkBack, 0, 8},    {EaselVkBack, kModCtrl, 127}, {EaselVkTab, kModShift, 9},
-      {'A', kModCtrl, 1},     {'Z', kModCtrl, 26},          {'A', kModCtrl | kModAlt, -1},
-      {'A', 0, -1},           {EaselVkSpace, 0, -1},        {EaselVkF1, kModCtrl, -1},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(web::ControlChar(c.vk, c.mods), c.expected) << "vk " << c.vk << " mods " << c.mods;
-  }
-}
-
 // Without fontconfig the browser takes its faces from the packaged table. Every family the
 // library installs, in every weight and slant a style can ask for, must get the face file
 // fontconfig gives on the desktop, or the pages would differ.

@@ -48,6 +48,7 @@
 
 #include "backend/backend.h"
 #include "easel/easel.h"
+#include "keyboard.h"
 
 namespace easel {
 namespace {
@@ -180,26 +181,6 @@ int KeyMods(Uint16 mod) {
   if ((mod & KMOD_CTRL) != 0) mods |= kModCtrl;
   if ((mod & KMOD_ALT) != 0) mods |= kModAlt;  // KMOD_MODE (AltGr) is deliberately not Alt
   return mods;
-}
-
-// The control character a key produces, or -1. SDL never reports these as text input.
-int ControlChar(int vk, int mods) {
-  const bool ctrl = (mods & kModCtrl) != 0;
-  switch (vk) {
-    case EaselVkEscape:
-      return 27;
-    case EaselVkReturn:
-      return ctrl ? 10 : 13;
-    case EaselVkBack:
-      return ctrl ? 127 : 8;
-    case EaselVkTab:
-      return 9;
-    default:
-      break;
-  }
-  // Ctrl+Alt is AltGr on many layouts and types nothing with a plain letter.
-  if (ctrl && (mods & kModAlt) == 0 && vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
-  return -1;
 }
 
 // ---- Characters ---------------------------------------------------------------------------
@@ -753,7 +734,7 @@ bool Translate(const SDL_Event& e, Message* out) {
         m.kind = MsgKind::kKeyUp;
       } else {
         m.kind = MsgKind::kKeyDown;
-        const int c = ControlChar(m.vk, m.mods);
+        const int c = keyboard::ControlChar(m.vk, m.mods);
         if (c >= 0) {
           Message ch;
           ch.kind = MsgKind::kChar;

@@ -10,6 +10,7 @@
 
 #include "cp1252.h"
 #include "easel/easel.h"
+#include "keyboard.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -56,25 +57,6 @@ int Cp1252Of(uint32_t codePoint) {
   for (int c = 0x80; c < 0xA0; ++c) {
     if (Cp1252ToUnicode(static_cast<uint8_t>(c)) == codePoint) return c;
   }
-  return -1;
-}
-
-int ControlChar(int vk, int mods) {
-  const bool ctrl = (mods & kModCtrl) != 0;
-  switch (vk) {
-    case EaselVkEscape:
-      return 27;
-    case EaselVkReturn:
-      return ctrl ? 10 : 13;
-    case EaselVkBack:
-      return ctrl ? 127 : 8;
-    case EaselVkTab:
-      return 9;
-    default:
-      break;
-  }
-  // Ctrl+Alt is AltGr on many layouts and types nothing with a plain letter.
-  if (ctrl && (mods & kModAlt) == 0 && vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
   return -1;
 }
 
@@ -315,7 +297,7 @@ EMSCRIPTEN_KEEPALIVE void easel_web_key(int down, int vk, int mods, int codePoin
   m.mods = mods & (kModShift | kModCtrl | kModAlt);
   Put(m);
   if (!down) return;
-  int c = web::ControlChar(vk, m.mods);
+  int c = keyboard::ControlChar(vk, m.mods);
   if (c < 0 && codePoint > 0) c = web::Cp1252Of(static_cast<uint32_t>(codePoint));
   if (c < 0) return;
   Message ch;

@@ -58,10 +58,6 @@ void WebGLDeleteContexts();
 // character.
 int Cp1252Of(uint32_t codePoint);
 
-// The control character a key typed (Escape 27, Enter 13 or with Ctrl 10, Backspace 8 or with
-// Ctrl 127, Tab 9, Ctrl+letter 1..26), or -1. Browsers report no character for these.
-int ControlChar(int vk, int mods);
-
 }  // namespace easel::web
 
 #endif  // EASEL_BACKEND_WEB_WEB_H
