@@ -104,13 +104,18 @@ bool TryAddParticle(double x, double y) {
   return true;
 }
 
-Gradient FieldGradient(double px, double py) {
+Gradient WellsGradient(double px, double py) {
   Gradient g{0, 0};
   for (int32_t i = 0; i < model.attractorCount; ++i) {
     const Bump& c = model.attractors[i];
     const double dx = px - c.x, dy = py - c.y;
     AddWell(g, c, dx, dy, std::exp(-Exponent(c, dx, dy)));
   }
+  return g;
+}
+
+Gradient FieldGradient(double px, double py) {
+  Gradient g = WellsGradient(px, py);
   AddAllHills(g, model.walls, model.wallCount, px, py);
   AddAllHills(g, model.particles, model.particleCount, px, py);  // the particle itself adds 0
   return g;

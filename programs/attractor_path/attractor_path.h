@@ -80,6 +80,8 @@ bool TryAddWall(double x, double y);
 // Appends an added particle at (x, y) while there are fewer than kParticleLimit. True if added.
 bool TryAddParticle(double x, double y);
 
+// The attractors' part of the gradient below at p: every well counts, far or near, in both sums.
+Gradient WellsGradient(double px, double py);
 // The gradient of F(p) = -sum(attractors) h E + sum(walls) h E + sum(particles) h E at p,
 // E = exp(-(k/2) |p - c|^2), summed term by term in table order: attractors, walls, particles.
 Gradient FieldGradient(double px, double py);

@@ -122,12 +122,7 @@ void AddNearWalls(Gradient& g, Skipped& skipped, double px, double py) {
 }  // namespace
 
 Gradient NearFieldGradient(double px, double py) {
-  Gradient g{0, 0};
-  for (int32_t i = 0; i < model.attractorCount; ++i) {
-    const Bump& c = model.attractors[i];
-    const double dx = px - c.x, dy = py - c.y;
-    AddWell(g, c, dx, dy, std::exp(-Exponent(c, dx, dy)));
-  }
+  Gradient g = WellsGradient(px, py);
   Skipped skipped;
   skipped.leastX = std::fabs(g.x);
   skipped.leastY = std::fabs(g.y);
