@@ -66,6 +66,15 @@ void FillRect(int x0, int y0, int x1, int y1, float r, float g, float b) {
   glEnd();
 }
 
+// A frame the window tests look for: blue, with a red square from (300, 200) to (500, 400).
+void DrawRedSquareOnBlue() {
+  PixelProjection();
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  FillRect(300, 200, 500, 400, 1, 0, 0);
+  glFlush();
+}
+
 // The current context's pixel at window coordinates (top-left origin).
 uint32_t GLPixel(int x, int y) {
   unsigned char p[4] = {};
@@ -597,11 +606,7 @@ TEST_F(GLXvfb, AFrameShowsOnlyAtUpdateNowAndSelectingBackRepaintsThePage) {
 
   EaselGLSelect(true);
   ASSERT_EQ(EaselResult(), 0);
-  PixelProjection();
-  glClearColor(0, 0, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  FillRect(300, 200, 500, 400, 1, 0, 0);
-  glFlush();
+  DrawRedSquareOnBlue();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(ScreenPixel(400, 300), 0u) << "the frame is in the back buffer";
   EXPECT_EQ(ScreenPixel(400, 50), 0xFCFCFCu);
@@ -633,11 +638,7 @@ class GLXvfbFullScreen : public GLXvfb {
 TEST_F(GLXvfbFullScreen, OpenGLFramesFillThePageRectangleAboveTheStrip) {
   EaselGLSelect(true);
   ASSERT_EQ(EaselResult(), 0);
-  PixelProjection();
-  glClearColor(0, 0, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  FillRect(300, 200, 500, 400, 1, 0, 0);
-  glFlush();
+  DrawRedSquareOnBlue();
   EaselUpdate(2);
   EXPECT_EQ(EaselResult(), 0);
   // Window pixel x shows page pixel x / 1.6.
