@@ -556,7 +556,10 @@ void RetargetDrawing() {
   }
   t.shown = draw == lib.showPage.load(std::memory_order_relaxed);
   t.direct = lib.direct.load(std::memory_order_relaxed);
-  t.hidden8 = t.indexed && !t.shown && t.pixels != nullptr;
+  // Inline drawing indexes pixels with int and walks lines in a packed form that needs pages of
+  // fewer than 2^31 pixels; larger pages (none a desktop offers) take the general path.
+  t.hidden8 = t.indexed && !t.shown && t.pixels != nullptr &&
+              int64_t{t.width} * t.height < (int64_t{1} << 31);
   const auto n = static_cast<uint32_t>(lib.paletteMode ? lib.paletteSize : 0);
   t.paletteSize = n;
   if (!t.indexed) {

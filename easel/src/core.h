@@ -88,8 +88,9 @@ inline Library& Lib() {
 struct DrawTarget {
   void* pixels = nullptr;  // the draw page's first pixel (uint8_t or uint32_t)
   int width = 0, height = 0;
-  bool hidden8 = false;      // an 8-bit page the window is not showing: primitives draw on it
-                             // inline (the programs' case); anything else goes out of line
+  bool hidden8 = false;      // an 8-bit page of fewer than 2^31 pixels the window is not
+                             // showing: primitives draw on it inline (the programs' case);
+                             // anything else goes out of line
   bool indexed = true;       // palette pages: 8-bit pixels
   bool shown = false;        // the draw page is the shown page: draw under graphicsLock
   bool direct = false;       // ... and update is on: the window shows it at the next repaint

@@ -251,6 +251,13 @@ namespace {
   });
 }
 
+// The walk of EaselLine's common case, kept out of line: inlined into EaselLine, its loop
+// competes for registers with the checks around it and loses.
+[[gnu::noinline]] void SolidLine8(uint8_t* pixels, int64_t pitch, int64_t start, int64_t ddx,
+                                  int64_t ddy, uint8_t c) {
+  raster::SolidLineFrom(pixels, pitch, start, ddx, ddy, c);
+}
+
 }  // namespace
 }  // namespace easel
 
@@ -261,15 +268,20 @@ void EaselLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   ds.cpX = x2;
   ds.cpY = y2;
   const easel::DrawTarget& t = ds.target;
-  const easel::raster::Surface8 s{static_cast<uint8_t*>(t.pixels), t.width, t.height, t.width};
-  if (easel::DrawsInline(t) && ds.solidThinLine && easel::raster::OnSurface(s, x1, y1) &&
-      easel::raster::OnSurface(s, x2, y2)) [[likely]] {
-    // The programs' line, inline: Line's own common case, and the end pixel stored as it is
-    // known to be on the page. The end pixel goes first (the walk leaves it out, so the order
-    // changes nothing), so that nothing else is live across the walk and its loop keeps every
-    // value in a register.
-    if (ds.lineSetsEnd) s.pixels[y2 * s.pitch + x2] = static_cast<uint8_t>(c);
-    easel::raster::SolidLineOnSurface(s, x1, y1, x2, y2, static_cast<uint8_t>(c));
+  // Read once: the pixel store below may alias anything, so the compiler would read again.
+  const int width = t.width;
+  const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(t.height);
+  // The unsigned compares also turn negative coordinates away.
+  if (easel::DrawsInline(t) && ds.solidThinLine && static_cast<unsigned>(x1) < w &&
+      static_cast<unsigned>(x2) < w && static_cast<unsigned>(y1) < h &&
+      static_cast<unsigned>(y2) < h) [[likely]] {
+    // The programs' line: Line's own common case, and the end pixel stored as it is known to
+    // be on the page. The end pixel goes first (the walk leaves it out, so the order changes
+    // nothing); the walk is then a tail call with every value in a register.
+    auto* const pixels = static_cast<uint8_t*>(t.pixels);
+    if (ds.lineSetsEnd) pixels[y2 * width + x2] = static_cast<uint8_t>(c);
+    easel::SolidLine8(pixels, width, int64_t{y1} * width + x1, x2 - x1, y2 - y1,
+                      static_cast<uint8_t>(c));
     return;
   }
   easel::GeneralLine(x1, y1, x2, y2, c);

@@ -118,7 +118,7 @@ inline void SolidInsideLine(T* p, std::ptrdiff_t majStep, std::ptrdiff_t minStep
   std::ptrdiff_t b =
       static_cast<std::ptrdiff_t>(dmaj - 1) * majStep + static_cast<std::ptrdiff_t>(kEnd) * minStep;
   int64_t eb = dmaj * (twoMin - 1 - 2 * kEnd) - (2 * twoMin - twoMaj) - 1;
-  for (int64_t m = (dmaj + 1) / 2; m > 0; --m) {
+  for (int64_t m = (dmaj + 1) >> 1; m > 0; --m) {
     p[a] = c;
     p[b] = c;
     const int64_t ma = ea >> 63, mb = eb >> 63;  // all ones where the minor axis steps
@@ -148,7 +148,7 @@ inline void SolidInsideLinePacked(T* pixels, int64_t start, int64_t majStep, int
                (dmaj - 1) * majStep + kEnd * minStep;
   const int64_t stepA = majStep - twoMin * kHigh, minorA = minStep + twoMaj * kHigh;
   const int64_t stepB = -majStep - twoMin * kHigh, minorB = twoMaj * kHigh - minStep;
-  for (int64_t m = (dmaj + 1) / 2; m > 0; --m) {
+  for (int64_t m = (dmaj + 1) >> 1; m > 0; --m) {
     pixels[static_cast<uint32_t>(sa)] = c;
     pixels[static_cast<uint32_t>(sb)] = c;
     const int64_t ma = sa >> 63, mb = sb >> 63;  // all ones where the minor axis steps
@@ -159,26 +159,45 @@ inline void SolidInsideLinePacked(T* pixels, int64_t start, int64_t majStep, int
 
 }  // namespace detail
 
+// A solid thin line from the pixel at index start, moving ddx pixels across and ddy rows down
+// (the pitch apart) to its end pixel, which is left out as in Line; both ends lie on a surface
+// of fewer than 2^31 pixels, and the line is shorter than 2^28 pixels. For callers that keep
+// their page's pixels and pitch at hand and have checked both ends: six values, all passed in
+// registers.
+template <typename T>
+inline void SolidLineFrom(T* pixels, int64_t pitch, int64_t start, int64_t ddx, int64_t ddy, T c) {
+  // Directions and axes are picked with masks: they are as random as the lines, and a
+  // mispredicted branch would cost more than a short line's whole walk.
+  const int64_t left = ddx >> 63, up = ddy >> 63;
+  const int64_t dx = (ddx ^ left) - left, dy = (ddy ^ up) - up;
+  const int64_t xMajor = -int64_t{dx >= dy};  // all ones when x is the major axis
+  const int64_t dmaj = dy ^ ((dx ^ dy) & xMajor), dmin = dx + dy - dmaj;
+  if (dmaj == 0) return;
+  const int64_t stepX = 1 | left, stepY = (pitch ^ up) - up;
+  const int64_t majStep = stepY ^ ((stepX ^ stepY) & xMajor), minStep = stepX + stepY - majStep;
+  detail::SolidInsideLinePacked(pixels, start, majStep, minStep, dmaj, dmin, c);
+}
+
 // The common line, defined here so that callers that know their pen is solid and thin can
 // inline it: both end points on s (the caller has checked, and s has pixels), walked from
 // (x1, y1) up to the end pixel, which is left out as in Line. The same pixels as Line draws
 // with a solid thin pen.
 template <typename T>
 inline void SolidLineOnSurface(const Surface<T>& s, int x1, int y1, int x2, int y2, T c) {
-  // Directions and axes are picked with masks: they are as random as the lines, and a
-  // mispredicted branch would cost more than a short line's whole walk.
-  const int64_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-  const int64_t xMajor = -int64_t{dx >= dy};  // all ones when x is the major axis
-  const int64_t dmaj = dy ^ ((dx ^ dy) & xMajor), dmin = dx + dy - dmaj;
-  if (dmaj == 0) return;
-  const int64_t left = -int64_t{x2 < x1}, up = -int64_t{y2 < y1};
-  const int64_t stepX = 1 | left, stepY = (int64_t{s.pitch} ^ up) - up;
-  const int64_t majStep = stepY ^ ((stepX ^ stepY) & xMajor), minStep = stepX + stepY - majStep;
   const int64_t start = int64_t{y1} * s.pitch + x1;
-  if (int64_t{s.height} * s.pitch < (int64_t{1} << 31) && dmaj < (int64_t{1} << 28)) {
-    detail::SolidInsideLinePacked(s.pixels, start, majStep, minStep, dmaj, dmin, c);
+  const int64_t ddx = int64_t{x2} - x1, ddy = int64_t{y2} - y1;
+  if (int64_t{s.height} * s.pitch < (int64_t{1} << 31) && std::abs(ddx) < (int64_t{1} << 28) &&
+      std::abs(ddy) < (int64_t{1} << 28)) {
+    SolidLineFrom(s.pixels, int64_t{s.pitch}, start, ddx, ddy, c);
     return;
   }
+  const int64_t dx = std::abs(ddx), dy = std::abs(ddy);
+  const int64_t xMajor = -int64_t{dx >= dy};
+  const int64_t dmaj = dy ^ ((dx ^ dy) & xMajor), dmin = dx + dy - dmaj;
+  if (dmaj == 0) return;
+  const int64_t left = ddx >> 63, up = ddy >> 63;
+  const int64_t stepX = 1 | left, stepY = (int64_t{s.pitch} ^ up) - up;
+  const int64_t majStep = stepY ^ ((stepX ^ stepY) & xMajor), minStep = stepX + stepY - majStep;
   detail::SolidInsideLine(s.pixels + start, static_cast<std::ptrdiff_t>(majStep),
                           static_cast<std::ptrdiff_t>(minStep), dmaj, dmin, c);
 }

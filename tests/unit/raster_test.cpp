@@ -444,7 +444,8 @@ TEST(ThinLine, SolidLinesOnTheSurfaceMatchTheWalkTrueColour) {
 
 // Line takes the walk that packs its error term and pixel index into one word on every surface
 // a program can have; the plain walk is left for surfaces of 2^31 pixels and more, which no test
-// can allocate. Both are driven here directly, over every direction and length on a small canvas.
+// can allocate. Both are driven here directly, over every direction and length on a small canvas,
+// and so is SolidLineFrom, the packed walk's entry that picks the axes from the signed distances.
 TEST(ThinLine, PackedAndPlainSolidWalksMatchTheReference) {
   const int w = 61, h = 47;
   const uint8_t colour = 9;
@@ -456,7 +457,7 @@ TEST(ThinLine, PackedAndPlainSolidWalksMatchTheReference) {
     const int y2 = std::clamp(y1 + static_cast<int>(rng() % (2 * reach + 1)) - reach, 0, h - 1);
     const i64 dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     if (dx == 0 && dy == 0) continue;
-    Canvas8 want(w, h), packed(w, h), plain(w, h);
+    Canvas8 want(w, h), packed(w, h), plain(w, h), from(w, h);
     RefWalk(x1, y1, x2, y2, [&](i64, i64 x, i64 y) { Plotter(want, colour)(x, y); });
     const i64 pitch = packed.s().pitch;
     const i64 sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? pitch : -pitch;
@@ -465,9 +466,11 @@ TEST(ThinLine, PackedAndPlainSolidWalksMatchTheReference) {
     const i64 dmaj = std::max(dx, dy), dmin = std::min(dx, dy), start = y1 * pitch + x1;
     detail::SolidInsideLinePacked(packed.s().pixels, start, majStep, minStep, dmaj, dmin, colour);
     detail::SolidInsideLine(plain.s().pixels + start, majStep, minStep, dmaj, dmin, colour);
+    SolidLineFrom(from.s().pixels, pitch, start, i64{x2} - x1, i64{y2} - y1, colour);
     ASSERT_TRUE(SameSurface(packed, want)) << x1 << "," << y1 << " -> " << x2 << "," << y2;
     ASSERT_TRUE(SameSurface(plain, want)) << x1 << "," << y1 << " -> " << x2 << "," << y2;
-    ASSERT_TRUE(packed.GuardIntact() && plain.GuardIntact());
+    ASSERT_TRUE(SameSurface(from, want)) << x1 << "," << y1 << " -> " << x2 << "," << y2;
+    ASSERT_TRUE(packed.GuardIntact() && plain.GuardIntact() && from.GuardIntact());
   }
 }
 
