@@ -157,6 +157,23 @@ inline void SolidInsideLinePacked(T* pixels, int64_t start, int64_t majStep, int
   }
 }
 
+// A line's axes from its signed distances across (ddx) and down (ddy): the lengths along the
+// major and minor axes, and the index steps along them on a surface of the given pitch. They are
+// picked with masks: they are as random as the lines, and a mispredicted branch would cost more
+// than a short line's whole walk.
+struct LineAxes {
+  int64_t dmaj, dmin, majStep, minStep;
+};
+inline LineAxes AxesOf(int64_t ddx, int64_t ddy, int64_t pitch) {
+  const int64_t left = ddx >> 63, up = ddy >> 63;
+  const int64_t dx = (ddx ^ left) - left, dy = (ddy ^ up) - up;
+  const int64_t xMajor = -int64_t{dx >= dy};  // all ones when x is the major axis
+  const int64_t dmaj = dy ^ ((dx ^ dy) & xMajor);
+  const int64_t stepX = 1 | left, stepY = (pitch ^ up) - up;
+  const int64_t majStep = stepY ^ ((stepX ^ stepY) & xMajor);
+  return {dmaj, dx + dy - dmaj, majStep, stepX + stepY - majStep};
+}
+
 }  // namespace detail
 
 // A solid thin line from the pixel at index start, moving ddx pixels across and ddy rows down
@@ -166,16 +183,9 @@ inline void SolidInsideLinePacked(T* pixels, int64_t start, int64_t majStep, int
 // registers.
 template <typename T>
 inline void SolidLineFrom(T* pixels, int64_t pitch, int64_t start, int64_t ddx, int64_t ddy, T c) {
-  // Directions and axes are picked with masks: they are as random as the lines, and a
-  // mispredicted branch would cost more than a short line's whole walk.
-  const int64_t left = ddx >> 63, up = ddy >> 63;
-  const int64_t dx = (ddx ^ left) - left, dy = (ddy ^ up) - up;
-  const int64_t xMajor = -int64_t{dx >= dy};  // all ones when x is the major axis
-  const int64_t dmaj = dy ^ ((dx ^ dy) & xMajor), dmin = dx + dy - dmaj;
-  if (dmaj == 0) return;
-  const int64_t stepX = 1 | left, stepY = (pitch ^ up) - up;
-  const int64_t majStep = stepY ^ ((stepX ^ stepY) & xMajor), minStep = stepX + stepY - majStep;
-  detail::SolidInsideLinePacked(pixels, start, majStep, minStep, dmaj, dmin, c);
+  const detail::LineAxes a = detail::AxesOf(ddx, ddy, pitch);
+  if (a.dmaj == 0) return;
+  detail::SolidInsideLinePacked(pixels, start, a.majStep, a.minStep, a.dmaj, a.dmin, c);
 }
 
 // The common line, defined here so that callers that know their pen is solid and thin can
@@ -191,15 +201,10 @@ inline void SolidLineOnSurface(const Surface<T>& s, int x1, int y1, int x2, int 
     SolidLineFrom(s.pixels, int64_t{s.pitch}, start, ddx, ddy, c);
     return;
   }
-  const int64_t dx = std::abs(ddx), dy = std::abs(ddy);
-  const int64_t xMajor = -int64_t{dx >= dy};
-  const int64_t dmaj = dy ^ ((dx ^ dy) & xMajor), dmin = dx + dy - dmaj;
-  if (dmaj == 0) return;
-  const int64_t left = ddx >> 63, up = ddy >> 63;
-  const int64_t stepX = 1 | left, stepY = (int64_t{s.pitch} ^ up) - up;
-  const int64_t majStep = stepY ^ ((stepX ^ stepY) & xMajor), minStep = stepX + stepY - majStep;
-  detail::SolidInsideLine(s.pixels + start, static_cast<std::ptrdiff_t>(majStep),
-                          static_cast<std::ptrdiff_t>(minStep), dmaj, dmin, c);
+  const detail::LineAxes a = detail::AxesOf(ddx, ddy, s.pitch);
+  if (a.dmaj == 0) return;
+  detail::SolidInsideLine(s.pixels + start, static_cast<std::ptrdiff_t>(a.majStep),
+                          static_cast<std::ptrdiff_t>(a.minStep), a.dmaj, a.dmin, c);
 }
 
 // One segment. dash may be null for a fresh pattern.
