@@ -196,8 +196,10 @@ template <typename T>
 inline void SolidLineOnSurface(const Surface<T>& s, int x1, int y1, int x2, int y2, T c) {
   const int64_t start = int64_t{y1} * s.pitch + x1;
   const int64_t ddx = int64_t{x2} - x1, ddy = int64_t{y2} - y1;
-  if (int64_t{s.height} * s.pitch < (int64_t{1} << 31) && std::abs(ddx) < (int64_t{1} << 28) &&
-      std::abs(ddy) < (int64_t{1} << 28)) {
+  // Both ends lie on s, so the line is shorter than the larger of its sides.
+  constexpr int64_t kSide = int64_t{1} << 28;
+  if (int64_t{s.height} * s.pitch < (int64_t{1} << 31) && s.width < kSide && s.height < kSide)
+      [[likely]] {
     SolidLineFrom(s.pixels, int64_t{s.pitch}, start, ddx, ddy, c);
     return;
   }
