@@ -454,6 +454,13 @@ void Context::EmitLine(const Vertex& a, const Vertex& b) {
   float x2diff = fraction(x2) - 0.5f, y2diff = fraction(y2) - 0.5f;
   const float half = static_cast<float>(std::max(1L, std::lround(lineWidth_))) / 2;
   const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+  // Moves an end along the major axis to the pixel edge ahead of it or behind it (run: +1 where
+  // the line runs towards larger values), and along the minor axis by the slope with it.
+  const auto moveToEdge = [](float& major, float& minor, float diff, float run, float slope) {
+    const float shift = -diff - 0.5f * run;
+    major += shift;
+    minor += shift * slope;
+  };
   float hx = 0, hy = 0;  // half the width, across the major axis
   if (xMajor) {
     const float dydx = dy / dx;
@@ -465,16 +472,8 @@ void Context::EmitLine(const Vertex& a, const Vertex& b) {
     const float run = dx < 0 ? 1.0f : -1.0f;  // +1: the line runs towards larger x
     const bool coversStart = run > 0 ? x1diff <= 0 : x1diff > 0;
     const bool coversEnd = run > 0 ? x2diff > 0 : x2diff <= 0;
-    if (coversStart != start) {
-      const float shift = -x1diff - 0.5f * run;
-      x1 += shift;
-      y1 += shift * dydx;
-    }
-    if (coversEnd != end) {
-      const float shift = -x2diff - 0.5f * run;
-      x2 += shift;
-      y2 += shift * dydx;
-    }
+    if (coversStart != start) moveToEdge(x1, y1, x1diff, run, dydx);
+    if (coversEnd != end) moveToEdge(x2, y2, x2diff, run, dydx);
     hy = half;
   } else {
     const float dxdy = dx / dy;
@@ -484,16 +483,8 @@ void Context::EmitLine(const Vertex& a, const Vertex& b) {
     const float run = dy < 0 ? 1.0f : -1.0f;
     const bool coversStart = run > 0 ? y1diff <= 0 : y1diff > 0;
     const bool coversEnd = run > 0 ? y2diff > 0 : y2diff <= 0;
-    if (coversStart != start) {
-      const float shift = -y1diff - 0.5f * run;
-      y1 += shift;
-      x1 += shift * dxdy;
-    }
-    if (coversEnd != end) {
-      const float shift = -y2diff - 0.5f * run;
-      y2 += shift;
-      x2 += shift * dxdy;
-    }
+    if (coversStart != start) moveToEdge(y1, x1, y1diff, run, dxdy);
+    if (coversEnd != end) moveToEdge(y2, x2, y2diff, run, dxdy);
     hx = half;
   }
   // Depth and colour follow the major axis from the original ends.
